@@ -1,0 +1,72 @@
+#include "binary_run.h"
+
+#include <sys/wait.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+
+#include <unistd.h>
+
+namespace {
+
+std::string quoted_for_shell(const std::string& word) {
+    std::string quoted = "'";
+    for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+}  // namespace
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+scratch_directory::scratch_directory() {
+    static std::atomic<int> serial = 0;
+    path_ = std::filesystem::temp_directory_path() /
+            ("kalmunex-test-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_ / "work");
+    path_ /= "work";
+}
+
+scratch_directory::~scratch_directory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_.parent_path(), ignored);
+}
+
+void scratch_directory::write(const std::string& name, const std::string& bytes) const {
+    std::ofstream file(path_ / name, std::ios::binary);
+    file << bytes;
+}
+
+std::string scratch_directory::read(const std::string& name) const { return read_file(path_ / name); }
+
+bool scratch_directory::holds(const std::string& name) const {
+    return std::filesystem::exists(std::filesystem::symlink_status(path_ / name));
+}
+
+binary_result run_binary(const scratch_directory& directory, const std::vector<std::string>& arguments,
+                         const run_setting& setting) {
+    // The captured streams live beside the working directory, not in it.
+    const std::filesystem::path output_capture = directory.path().parent_path() / "stdout";
+    const std::filesystem::path error_capture = directory.path().parent_path() / "stderr";
+    std::string command = "cd " + quoted_for_shell(directory.path()) + " && " + setting.shell_prefix +
+                          " exec " + quoted_for_shell(KALMUNEX_BINARY);
+    for (const std::string& argument : arguments) command += " " + quoted_for_shell(argument);
+    std::string standard_output =
+        setting.standard_output_to.empty() ? output_capture.string() : setting.standard_output_to;
+    command += " >" + quoted_for_shell(standard_output) + " 2>" + quoted_for_shell(error_capture) + " </dev/null";
+
+    int raw = std::system(command.c_str());
+    binary_result result;
+    if (raw != -1 && WIFEXITED(raw)) result.status = WEXITSTATUS(raw);
+    if (setting.standard_output_to.empty()) result.standard_output = read_file(output_capture);
+    result.standard_error = read_file(error_capture);
+    return result;
+}

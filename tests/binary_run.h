@@ -1,0 +1,46 @@
+// Runs the built kalmunex binary in a scratch directory and captures what it
+// leaves: exit status, standard output, standard error and files.
+#ifndef KALMUNEX_TESTS_BINARY_RUN_H
+#define KALMUNEX_TESTS_BINARY_RUN_H
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct binary_result {
+    int status = -1;
+    std::string standard_output;
+    std::string standard_error;
+};
+
+// A fresh directory, removed with everything in it at the end of the test.
+class scratch_directory {
+public:
+    scratch_directory();
+    ~scratch_directory();
+    scratch_directory(const scratch_directory&) = delete;
+    scratch_directory& operator=(const scratch_directory&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    void write(const std::string& name, const std::string& bytes) const;
+    std::string read(const std::string& name) const;
+    bool holds(const std::string& name) const;
+
+private:
+    std::filesystem::path path_;
+};
+
+struct run_setting {
+    // Where standard output goes instead of being captured (e.g. "/dev/full").
+    std::string standard_output_to;
+    // Shell words put in front of the program (e.g. "ulimit -v 65536;").
+    std::string shell_prefix;
+};
+
+binary_result run_binary(const scratch_directory& directory, const std::vector<std::string>& arguments,
+                         const run_setting& setting = {});
+
+// The file's bytes, or an empty string when it cannot be read.
+std::string read_file(const std::filesystem::path& path);
+
+#endif

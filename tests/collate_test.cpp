@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "collate/collate.h"
+
+namespace {
+
+// The rank of a byte as the groups of German order give it.
+int rank_by_groups(int byte) {
+    if (byte <= 47) return byte;
+    if (byte >= 58 && byte <= 64) return byte - 10;
+    if (byte >= 91 && byte <= 96) return byte - 36;
+    if (byte >= 123 && byte <= 126) return byte - 62;
+    if (byte >= 'a' && byte <= 'z') return 65 + 2 * (byte - 'a');
+    if (byte >= 'A' && byte <= 'Z') return 66 + 2 * (byte - 'A');
+    if (byte >= '0' && byte <= '9') return byte + 69;
+    if (byte == 127) return 127;
+    return byte - 256;
+}
+
+TEST(CollationRank, EveryByteRanksByItsGroup) {
+    std::set<int> ranks;
+    for (int byte = 0; byte < 256; ++byte) {
+        EXPECT_EQ(collation_rank(static_cast<unsigned char>(byte)), rank_by_groups(byte))
+            << "byte " << byte;
+        ranks.insert(collation_rank(static_cast<unsigned char>(byte)));
+    }
+    EXPECT_EQ(ranks.size(), 256u) << "two bytes share a rank";
+}
+
+TEST(CollationRank, TellingValues) {
+    EXPECT_EQ(collation_rank('\0'), 0);
+    EXPECT_EQ(collation_rank('"'), 34);
+    EXPECT_EQ(collation_rank('/'), 47);
+    EXPECT_EQ(collation_rank(':'), 48);
+    EXPECT_EQ(collation_rank('`'), 60);
+    EXPECT_EQ(collation_rank('~'), 64);
+    EXPECT_EQ(collation_rank('a'), 65);
+    EXPECT_EQ(collation_rank('A'), 66);
+    EXPECT_EQ(collation_rank('e'), 73);
+    EXPECT_EQ(collation_rank('s'), 101);
+    EXPECT_EQ(collation_rank('z'), 115);
+    EXPECT_EQ(collation_rank('Z'), 116);
+    EXPECT_EQ(collation_rank('0'), 117);
+    EXPECT_EQ(collation_rank('9'), 126);
+    EXPECT_EQ(collation_rank(127), 127);
+    EXPECT_EQ(collation_rank(128), -128);
+    EXPECT_EQ(collation_rank(255), -1);
+    // A character held signed ranks as the same byte held unsigned.
+    EXPECT_EQ(collation_rank(static_cast<unsigned char>(static_cast<char>(-1))), -1);
+}
+
+TEST(IsWeightless, ExactlyTheTenMarkupCharacters) {
+    const std::string weightless = " '-@\\^`{}~";
+    for (int byte = 0; byte < 256; ++byte) {
+        bool expected = byte != 0 && weightless.find(static_cast<char>(byte)) != std::string::npos;
+        EXPECT_EQ(is_weightless(static_cast<unsigned char>(byte)), expected ? 1 : -1)
+            << "byte " << byte;
+    }
+}
+
+struct line_pair {
+    std::string first;
+    std::string second;
+    int expected;  // compare_lines(first, second)
+};
+
+// Each pair is also checked the other way round, and against the weight
+// strings that the fast sort compares.
+const std::vector<line_pair> line_pairs = {
+    // The rank order of single characters.
+    {"a", "A", -1},
+    {"A", "b", -1},
+    {"z", "Z", -1},
+    {"Z", "0", -1},
+    {"1", "z", 1},
+    {"9", "\x7f", -1},
+    {"!", "a", -1},
+    {".", "a", -1},
+    {"[", "a", -1},
+    {"[", "Z", -1},
+    // The end of a line ranks 0, bytes 128 to 255 below it.
+    {"ab", "abc", -1},
+    {"ab", "ab!", -1},
+    {"", "!", -1},
+    {"abc\x80", "abc", -1},
+    {"\xff", "", -1},
+    {"\x80", "\xff", -1},
+    // Weightless characters weigh nothing wherever they stand.
+    {"ab", "a b", 0},
+    {"ab", "a-b", 0},
+    {"ab", "{a}b", 0},
+    {"O'Brien", "OBrien", 0},
+    {"\\'ecole", "ecole", 0},
+    {"\\~n", "n", 0},
+    {" '-@\\^`{}~", "", 0},
+    // Umlaut notation.
+    {"M\\\"uller", "M\"uller", 0},
+    {"M\"uller", "Mueller", 0},
+    {"Mueller", "Muller", -1},
+    {"\\\"Arger", "Aerger", 0},
+    {"Aerger", "AErger", -1},
+    {"\\\"Ubel", "Ubel", 1},
+    {"\\\"Ubel", "Ufer", -1},
+    {"Ma\"s", "Mass", 0},
+    {"Ma\\ss{}", "Mass", 0},
+    {"Stra\"se", "Strasse", 0},
+    {"Stra\"se", "Strase", 1},
+    {"\\\"S", "Se", 0},
+    {"\\\"S", "SS", -1},
+    {"\"{a}", "ae", 0},
+    {"\"1", "1e", 0},
+    {"Haupt\"-bahn", "Hauptbeahn", 0},
+    // A double quote as the last weighted character weighs as the line's end,
+    // and the end then as e.
+    {"x\"", "x", 1},
+    {"x\"", "x!", -1},
+    {"x\"", "x\x80", 1},
+    // A double quote after a double quote weighs as e, and so does what
+    // follows it: «""» and «""a» weigh the same; a low byte behind the «a»
+    // puts the longer line first.
+    {"\"\"", "\"\"a", 0},
+    {"\"\"a\x80", "\"\"", -1},
+    // A hidden key sorts where it stands.
+    {"{Adam}@Zorn", "AdamZorn", 0},
+    {"{Adam}@Zorn", "Adams", 1},
+    {"same line", "same line", 0},
+    {"", "", 0},
+};
+
+TEST(CompareLines, GermanOrderOfPairs) {
+    for (const line_pair& pair : line_pairs) {
+        const char* a = pair.first.c_str();
+        const char* b = pair.second.c_str();
+        EXPECT_EQ(compare_lines(a, b), pair.expected) << "«" << pair.first << "» «" << pair.second << "»";
+        EXPECT_EQ(compare_lines(b, a), -pair.expected) << "«" << pair.second << "» «" << pair.first << "»";
+        EXPECT_EQ(compare_weights(weigh_line(a), weigh_line(b)), pair.expected)
+            << "weights of «" << pair.first << "» «" << pair.second << "»";
+    }
+}
+
+TEST(CompareLines, ReadsNothingBehindTheLinesEnds) {
+    // Characters behind the NUL would change the result if they were read.
+    const char first[] = {'a', 'b', '\0', 'z'};
+    const char second[] = {'a', 'b', '\0', 'a'};
+    EXPECT_EQ(compare_lines(first, second), 0);
+    const char quote_last[] = {'a', '"', '\0', 'z'};
+    const char quote_plain[] = {'a', '"', '\0', 'a'};
+    EXPECT_EQ(compare_lines(quote_last, quote_plain), 0);
+}
+
+TEST(WeighLine, LeavesOffTrailingZeroWeights) {
+    EXPECT_EQ(weigh_line(""), "");
+    EXPECT_EQ(weigh_line("{}~"), "");
+    // «"a» weighs as a, e; stored as weight + 128.
+    EXPECT_EQ(weigh_line("\"a"), std::string({static_cast<char>(65 + 128), static_cast<char>(73 + 128)}));
+    // «x"»: x, the end (0), then e for the NUL behind the double quote.
+    EXPECT_EQ(weigh_line("x\""), std::string({static_cast<char>(111 + 128), static_cast<char>(128),
+                                              static_cast<char>(73 + 128)}));
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "rewrite/rewrite.h"
+
+namespace {
+
+using table = std::vector<std::string>;
+
+struct key_case {
+    std::string entry;
+    std::string expected;
+};
+
+TEST(StripHiddenKeys, RemovesEveryKey) {
+    const std::vector<key_case> cases = {
+        {"{Meier}@Maier, Hans", "Maier, Hans"},
+        {"abc{KEY}@Rest", "abcRest"},
+        {"Text {Key}@ Rest", "Text  Rest"},
+        {"{K1}@A {K2}@B", "A B"},
+        {"{}@x", "x"},
+        // "}@" at the very end is no key end.
+        {"{A}@", "{A}@"},
+        {"x{Key}@", "x{Key}@"},
+        {"{Key}@ ", " "},
+        // No '{' before the key end: everything up to the '@' goes.
+        {"abc}@x", "x"},
+        {"}@x", "x"},
+        // Only the most recent '{' counts, across a '}'.
+        {"{a{b}c}@x", "{ax"},
+        {"{{A}{B}}@x", "{{A}x"},
+        {"{a}b}@c", "c"},
+        // The character after a key end is copied without the tests.
+        {"{A}@{B}@x", "x"},
+        {"{A}@z{B}@x", "zx"},
+        {"{A}@}@x", "}@x"},
+        // A second key end goes back to the same brace mark.
+        {"{A}@b}@c", "c"},
+        {"{K}@@x", "@x"},
+        {"a\\{b}@c", "a\\c"},
+        {"{{{Mayer}@Meier}{Hans}}{Buch}", "{{Meier}{Hans}}{Buch}"},
+        {"{\xff}@\x80", "\x80"},
+        {"", ""},
+        {"no key here", "no key here"},
+    };
+    table entries;
+    for (const key_case& test : cases) entries.push_back(test.entry);
+    strip_hidden_keys(entries);
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(entries[i], cases[i].expected) << "«" << cases[i].entry << "»";
+}
+
+TEST(StripHiddenKeys, EntriesOfAnyLength) {
+    const std::string before(3000, 'a');
+    const std::string key(1500, 'k');
+    table entries = {before + "{" + key + "}@" + before, std::string(5000, 'z')};
+    strip_hidden_keys(entries);
+    EXPECT_EQ(entries, (table{before + before, std::string(5000, 'z')}));
+}
+
+struct author_case {
+    std::string previous;
+    std::string entry;
+    std::string expected;  // the entry after the replacement
+};
+
+TEST(ReplaceRepeatedAuthors, PairsOfEntries) {
+    const std::vector<author_case> cases = {
+        {"{{Meier}{Hans}}{Buch A}", "{{Meier}{Hans}}{Buch B}", "{\\Ikillname{}}{Buch B}"},
+        {"{{Meier}{Hans}}", "{{Meier}{Hans}}{Buch A}", "{\\Ikillname{}}{Buch A}"},
+        {"{{Meier}{Hans}}", "{{Meier}{Hans}}", "{\\Ikillname{}}"},
+        // Author-neutral characters are passed over on both sides.
+        {"{{Meier Schmidt}{Hans}}{B}", "{{Meier-Schmidt}{Hans}}{A}", "{\\Ikillname{}}{A}"},
+        {"{{M\"uller}{Hans}}{B}", "{{M\\\"uller}{Hans}}{A}", "{\\Ikillname{}}{A}"},
+        // Braces, case and bytes 128 to 255 count.
+        {"{{M\\\"uller}{Hans}}{B}", "{{M{\\\"u}ller}{Hans}}{A}", "{{M{\\\"u}ller}{Hans}}{A}"},
+        {"{{Meier}{Hans}}{B}", "{{meier}{Hans}}{A}", "{{meier}{Hans}}{A}"},
+        {"{{M\xfcller}{Hans}}{B}", "{{M\xfc" "ller}{Hans}}{A}", "{\\Ikillname{}}{A}"},
+        {"{{M\xfcller}{Hans}}{B}", "{{M\xdcller}{Hans}}{A}", "{{M\xdcller}{Hans}}{A}"},
+        // A group that is only the beginning of the other is another author.
+        {"{{Meier}{Hans}}{B}", "{{Meier}{H}}{A}", "{{Meier}{H}}{A}"},
+        {"{{Meier}{Hansjoerg}}{B}", "{{Meier}{Hans}}{A}", "{{Meier}{Hans}}{A}"},
+        // A third group stays.
+        {"{{Meier}{Hans}}{B}", "{{Meier}{Hans}{Dr.}}{A}", "{\\Ikillname{}{Dr.}}{A}"},
+        // Neutral characters inside the author groups vanish with them.
+        {"{{Meier}{Hans}}{A}", "{{Meier}{Hans}~}{B}", "{\\Ikillname{}~}{B}"},
+        {"{{Meier}{Hans}}{A}", "{ {Meier} {Hans} }{B}", "{\\Ikillname{} }{B}"},
+        // Text in front of the groups counts.
+        {"\\F{{Meier}{Hans}}{B}", "\\E{{Meier}{Hans}}{A}", "\\E{{Meier}{Hans}}{A}"},
+        {"\\E{{Meier}{Hans}}{B}", "\\E{{Meier}{Hans}}{A}", "\\E{\\Ikillname{}}{A}"},
+        // The replacement begins after the entry's first '{'.
+        {"{X}{{Meier}{Hans}}{B}", "{X}{{Meier}{Hans}}{A}", "{\\Ikillname{}}{A}"},
+        {"{{Ott}{Hans}}{B}", "{{Ott}{Hans}}{A}", "{\\Ikillname{}}{A}"},
+        {"{{}{}}", "{{}{}}", "{\\Ikillname{}}"},
+        // No second group end: never rewritten.
+        {"{Meier}", "{Meier}", "{Meier}"},
+        {"{{Meier}}", "{{Meier}}", "{{Meier}}"},
+        {"", "", ""},
+        {"{{Meier}{Hans}}", "", ""},
+    };
+    for (const author_case& test : cases) {
+        table entries = {test.previous, test.entry};
+        replace_repeated_authors(entries);
+        EXPECT_EQ(entries[0], test.previous);
+        EXPECT_EQ(entries[1], test.expected) << "«" << test.previous << "» then «" << test.entry << "»";
+        EXPECT_EQ(same_author(test.entry.c_str(), test.previous.c_str()), entries[1] != test.entry);
+    }
+}
+
+TEST(ReplaceRepeatedAuthors, RunsOfTheSameAuthor) {
+    table entries = {"{{Meier}{Hans}}{Buch A}", "{{Meier}{Hans}}{Buch B}", "{{Meier}{Hans}}{Buch C}",
+                     "{{Meier}{Otto}}{Buch D}", "{{Meier}{Otto}}{Buch E}"};
+    replace_repeated_authors(entries);
+    EXPECT_EQ(entries, (table{"{{Meier}{Hans}}{Buch A}", "{\\Ikillname{}}{Buch B}", "{\\Ikillname{}}{Buch C}",
+                              "{{Meier}{Otto}}{Buch D}", "{\\Ikillname{}}{Buch E}"}));
+}
+
+TEST(ReplaceRepeatedAuthors, SmallTablesAndLongEntries) {
+    table none;
+    replace_repeated_authors(none);
+    EXPECT_TRUE(none.empty());
+    table one = {"{{Meier}{Hans}}"};
+    replace_repeated_authors(one);
+    EXPECT_EQ(one, table{"{{Meier}{Hans}}"});
+
+    // Short author groups make an entry longer; the rest stays whole.
+    const std::string rest(3000, 'r');
+    table long_entries = {"{{}{}}" + rest, "{{}{}}" + rest};
+    replace_repeated_authors(long_entries);
+    EXPECT_EQ(long_entries[1], "{\\Ikillname{}}" + rest);
+}
+
+TEST(IsAuthorNeutral, ExactlyTheEightCharacters) {
+    const std::string neutral = " '-@\\^`~";
+    for (int byte = 0; byte < 256; ++byte) {
+        bool expected = byte != 0 && neutral.find(static_cast<char>(byte)) != std::string::npos;
+        EXPECT_EQ(is_author_neutral(static_cast<unsigned char>(byte)), expected ? 1 : -1) << "byte " << byte;
+    }
+}
+
+}  // namespace

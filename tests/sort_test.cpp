@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "collate/collate.h"
+
+namespace {
+
+using table = std::vector<std::string>;
+
+table sort_plainly(table entries) {
+    sort_entries(entries, 0, static_cast<int>(entries.size()) - 1, compare_lines);
+    return entries;
+}
+
+table sort_fast(table entries) {
+    sort_entries_in_german_order(entries);
+    return entries;
+}
+
+TEST(SortEntries, GermanOrderOfTheEightLines) {
+    const table entries = {"Zebra", "apfel", "Apfel", "1900", "\\\"Ubel", "Uebel", "Ufer", "Ubel"};
+    const table expected = {"apfel", "Apfel", "Ubel", "\\\"Ubel", "Uebel", "Ufer", "Zebra", "1900"};
+    EXPECT_EQ(sort_plainly(entries), expected);
+    EXPECT_EQ(sort_fast(entries), expected);
+}
+
+// The order left among entries that weigh the same is part of the output.
+TEST(SortEntries, OrderOfEqualEntries) {
+    const table three = {"ab", "a b", "a-b"};
+    EXPECT_EQ(sort_plainly(three), (table{"a b", "ab", "a-b"}));
+    EXPECT_EQ(sort_fast(three), (table{"a b", "ab", "a-b"}));
+
+    const table five = {"ab", "a b", "a-b", "{a}b", "a~b"};
+    const table expected = {"a-b", "ab", "{a}b", "a b", "a~b"};
+    EXPECT_EQ(sort_plainly(five), expected);
+    EXPECT_EQ(sort_fast(five), expected);
+}
+
+TEST(SortEntries, EmptyAndSingleTablesStay) {
+    EXPECT_EQ(sort_plainly({}), table{});
+    EXPECT_EQ(sort_fast({}), table{});
+    EXPECT_EQ(sort_plainly({"x"}), table{"x"});
+    EXPECT_EQ(sort_fast({"x"}), table{"x"});
+}
+
+TEST(SortEntries, SortsOnlyTheGivenRange) {
+    table entries = {"c", "b", "a", "0"};
+    sort_entries(entries, 1, 2, compare_lines);
+    EXPECT_EQ(entries, (table{"c", "a", "b", "0"}));
+}
+
+// Random tables full of lines that weigh the same or nearly the same: the
+// fast sort must leave every one in exactly the plain sort's order.
+TEST(SortEntries, FastSortKeepsThePlainSortsPermutation) {
+    const std::vector<std::string> pieces = {"a",  "\"a", "\\\"a", "ae", "e", "\"",   "\"s",
+                                             "ss", "s",   "{",     "}@", " ", "A",    "\x80",
+                                             "!",  "\"\"", "-",    "b",  "",  "\xff"};
+    std::mt19937 random(20261218);
+    for (int round = 0; round < 2000; ++round) {
+        int size = static_cast<int>(random() % 301);
+        int piece_count = 1 + static_cast<int>(random() % 5);  // few pieces: many equal lines
+        table entries;
+        for (int i = 0; i < size; ++i) {
+            std::string line;
+            int length = static_cast<int>(random() % (piece_count + 1));
+            for (int k = 0; k < length; ++k) line += pieces[random() % pieces.size()];
+            entries.push_back(line);
+        }
+        // Tag each line invisibly (weightless blanks) so that a changed
+        // permutation of equal lines shows.
+        for (int i = 0; i < size; ++i) entries[i] += std::string(static_cast<std::size_t>(i % 7), ' ');
+        ASSERT_EQ(sort_fast(entries), sort_plainly(entries)) << "round " << round;
+    }
+}
+
+TEST(SortEntries, ManyEqualEntries) {
+    // 3000 lines that weigh the same, written in several ways.
+    const std::vector<std::string> ways = {"M\\\"uller", "M\"uller", "Mueller", "M{\\\"u}ller", "Mue-ller"};
+    table entries;
+    for (int i = 0; i < 3000; ++i) entries.push_back(ways[(i * 7) % ways.size()] + std::string(i % 3, '~'));
+    EXPECT_EQ(sort_fast(entries), sort_plainly(entries));
+}
+
+}  // namespace
