@@ -16,7 +16,8 @@ inline constexpr char message_too_many_names[] = "\n%s Zu viele Argumente.\n";
 // message_prefix, input name
 inline constexpr char message_input_unreadable[] = "\n%s \"%s\" kann nicht gelesen werden.\n";
 // message_prefix, output name; then message_output_hint with message_prefix
-inline constexpr char message_output_refused[] = "\n%s Betriebsystem verhindert Ausgabe in \"%s\".\n";
+inline constexpr char message_output_refused[] =
+    "\n%s Betriebsystem verhindert Ausgabe in \"%s\".\n";
 inline constexpr char message_output_hint[] =
     "%s Gegebenenfalls Schutz gegen \"Uberschreiben entfernen.\n";
 // no arguments, no prefix

@@ -33,8 +33,7 @@ void swap_entries(std::vector<std::string>& entries, int first_slot, int second_
 // Sorts slots `first` to `last` (both inclusive) with a quicksort whose pivot
 // is the middle slot and whose partition walks the range once.  Not stable:
 // the order it leaves among equal entries is part of the program's output.
-void sort_entries(std::vector<std::string>& entries, int first, int last,
-                  line_comparison compare);
+void sort_entries(std::vector<std::string>& entries, int first, int last, line_comparison compare);
 
 // Leaves the entries in exactly the order that
 // sort_entries(entries, 0, size - 1, compare_lines) gives, without its cost on

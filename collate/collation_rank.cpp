@@ -1,42 +1,10 @@
 #include "collate/collate.h"
+#include "collate/collation_tables.h"
 
-#include <array>
-
-namespace {
-
-// Position in German order of each byte 0 to 127: the 65 signs that are
-// neither letters nor digits nor DEL in ASCII order, then a A b B ... z Z, then
-// 0 to 9, then DEL.  Bytes 128 to 255 count as signed 8-bit values.
-constexpr std::array<signed char, 256> make_rank_table() {
-    std::array<signed char, 256> rank{};
-    int next = 0;
-    for (int byte = 0; byte < 128; ++byte) {
-        bool letter = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z');
-        bool digit = byte >= '0' && byte <= '9';
-        if (!letter && !digit && byte != 127) rank[byte] = static_cast<signed char>(next++);
-    }
-    for (int letter = 'a'; letter <= 'z'; ++letter) {
-        rank[letter] = static_cast<signed char>(next++);
-        rank[letter - 'a' + 'A'] = static_cast<signed char>(next++);
-    }
-    for (int digit = '0'; digit <= '9'; ++digit) rank[digit] = static_cast<signed char>(next++);
-    rank[127] = static_cast<signed char>(next);
-    for (int byte = 128; byte < 256; ++byte) rank[byte] = static_cast<signed char>(byte - 256);
-    return rank;
+int collation_rank(unsigned char character) {
+    return collation_detail::rank_table[character];
 }
 
-constexpr std::array<signed char, 256> rank_table = make_rank_table();
-
-constexpr std::array<bool, 256> make_weightless_table() {
-    std::array<bool, 256> weightless{};
-    for (unsigned char c : {' ', '\'', '-', '@', '\\', '^', '`', '{', '}', '~'}) weightless[c] = true;
-    return weightless;
+int is_weightless(unsigned char character) {
+    return collation_detail::weightless_table[character] ? 1 : -1;
 }
-
-constexpr std::array<bool, 256> weightless_table = make_weightless_table();
-
-}  // namespace
-
-int collation_rank(unsigned char character) { return rank_table[character]; }
-
-int is_weightless(unsigned char character) { return weightless_table[character] ? 1 : -1; }

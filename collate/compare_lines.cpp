@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "collate/collate.h"
+#include "collate/collation_tables.h"
 
 namespace {
 
@@ -18,11 +19,11 @@ struct weight_reader {
     int current = 1;
 };
 
-void read_next_weighted(weight_reader& reader) {
-    while (is_weightless(*reader.position) > 0) ++reader.position;
+inline void read_next_weighted(weight_reader& reader) {
+    while (collation_detail::weightless_table[*reader.position]) ++reader.position;
     reader.two_back = reader.previous;
     reader.previous = reader.current;
-    reader.current = collation_rank(*reader.position);
+    reader.current = collation_detail::rank_table[*reader.position];
     // A line that has reached its NUL yields it again on every later turn.
     if (*reader.position != '\0') ++reader.position;
 }
@@ -59,16 +60,18 @@ int compare_lines(const char* first, const char* second) {
 }
 
 std::string weigh_line(const char* line) {
-    std::string weights;
+    // One weight for each weighted character and one for the end.
+    std::string weights(std::strlen(line) + 1, '\0');
+    char* next = weights.data();
     weight_reader reader = start_reading(line);
     read_next_weighted(reader);  // the first turn only primes the look-ahead
     do {
         read_next_weighted(reader);
-        weights.push_back(static_cast<char>(weight_of_previous(reader) + zero_weight));
+        *next++ = static_cast<char>(weight_of_previous(reader) + zero_weight);
     } while (reader.previous != 0);
     // Behind the line's end every weight is 0, so trailing zeros carry nothing.
-    while (!weights.empty() && static_cast<unsigned char>(weights.back()) == zero_weight)
-        weights.pop_back();
+    while (next != weights.data() && static_cast<unsigned char>(next[-1]) == zero_weight) --next;
+    weights.resize(static_cast<std::size_t>(next - weights.data()));
     return weights;
 }
 

@@ -6,8 +6,7 @@ void swap_entries(std::vector<std::string>& entries, int first_slot, int second_
     std::swap(entries[first_slot], entries[second_slot]);
 }
 
-void sort_entries(std::vector<std::string>& entries, int first, int last,
-                  line_comparison compare) {
+void sort_entries(std::vector<std::string>& entries, int first, int last, line_comparison compare) {
     // Recursion goes into the shorter part and the longer one is sorted by the
     // loop, so no input can exhaust the stack; the parts are disjoint, so the
     // order in which they are sorted does not change the result.

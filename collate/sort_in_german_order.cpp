@@ -30,8 +30,7 @@ std::vector<ranked_slot> rank_entries(const std::vector<std::string>& entries) {
     std::vector<ranked_slot> slots(entries.size());
     int rank = 0;
     for (int k = 0; k < count; ++k) {
-        if (k > 0 && compare_weights(weights[by_weight[k - 1]], weights[by_weight[k]]) != 0)
-            ++rank;
+        if (k > 0 && compare_weights(weights[by_weight[k - 1]], weights[by_weight[k]]) != 0) ++rank;
         slots[by_weight[k]] = ranked_slot{rank, by_weight[k]};
     }
     return slots;

@@ -6,7 +6,9 @@ namespace {
 
 constexpr std::string_view index_entry_mark = "\\indexentry";
 
-bool is_index_entry(std::string_view line) { return line.starts_with(index_entry_mark); }
+bool is_index_entry(std::string_view line) {
+    return line.starts_with(index_entry_mark);
+}
 
 // The text of a line as it is kept: without a carriage return that stands
 // directly before the newline, and only up to a NUL.

@@ -4,6 +4,7 @@ namespace {
 
 // Rebuilt in place: the write position never passes the read position.
 void strip_keys_of(std::string& entry) {
+    if (entry.find("}@") == std::string::npos) return;  // the common case: no key
     std::size_t length = entry.size();
     std::size_t read = 0;
     std::size_t write = 0;

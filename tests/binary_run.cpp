@@ -1,6 +1,7 @@
 #include "binary_run.h"
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -8,8 +9,6 @@
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
-
-#include <unistd.h>
 
 namespace {
 
@@ -45,23 +44,26 @@ void scratch_directory::write(const std::string& name, const std::string& bytes)
     file << bytes;
 }
 
-std::string scratch_directory::read(const std::string& name) const { return read_file(path_ / name); }
+std::string scratch_directory::read(const std::string& name) const {
+    return read_file(path_ / name);
+}
 
 bool scratch_directory::holds(const std::string& name) const {
     return std::filesystem::exists(std::filesystem::symlink_status(path_ / name));
 }
 
-binary_result run_binary(const scratch_directory& directory, const std::vector<std::string>& arguments,
-                         const run_setting& setting) {
+binary_result run_binary(const scratch_directory& directory,
+                         const std::vector<std::string>& arguments, const run_setting& setting) {
     // The captured streams live beside the working directory, not in it.
     const std::filesystem::path output_capture = directory.path().parent_path() / "stdout";
     const std::filesystem::path error_capture = directory.path().parent_path() / "stderr";
-    std::string command = "cd " + quoted_for_shell(directory.path()) + " && " + setting.shell_prefix +
-                          " exec " + quoted_for_shell(KALMUNEX_BINARY);
+    std::string command = "cd " + quoted_for_shell(directory.path()) + " && " +
+                          setting.shell_prefix + " exec " + quoted_for_shell(KALMUNEX_BINARY);
     for (const std::string& argument : arguments) command += " " + quoted_for_shell(argument);
     std::string standard_output =
         setting.standard_output_to.empty() ? output_capture.string() : setting.standard_output_to;
-    command += " >" + quoted_for_shell(standard_output) + " 2>" + quoted_for_shell(error_capture) + " </dev/null";
+    command += " >" + quoted_for_shell(standard_output) + " 2>" + quoted_for_shell(error_capture) +
+               " </dev/null";
 
     int raw = std::system(command.c_str());
     binary_result result;

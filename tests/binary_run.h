@@ -15,7 +15,7 @@ struct binary_result {
 
 // A fresh directory, removed with everything in it at the end of the test.
 class scratch_directory {
-public:
+   public:
     scratch_directory();
     ~scratch_directory();
     scratch_directory(const scratch_directory&) = delete;
@@ -26,7 +26,7 @@ public:
     std::string read(const std::string& name) const;
     bool holds(const std::string& name) const;
 
-private:
+   private:
     std::filesystem::path path_;
 };
 
@@ -37,7 +37,8 @@ struct run_setting {
     std::string shell_prefix;
 };
 
-binary_result run_binary(const scratch_directory& directory, const std::vector<std::string>& arguments,
+binary_result run_binary(const scratch_directory& directory,
+                         const std::vector<std::string>& arguments,
                          const run_setting& setting = {});
 
 // The file's bytes, or an empty string when it cannot be read.

@@ -1,10 +1,10 @@
+#include "collate/collate.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 #include <vector>
-
-#include "collate/collate.h"
 
 namespace {
 
@@ -135,8 +135,10 @@ TEST(CompareLines, GermanOrderOfPairs) {
     for (const line_pair& pair : line_pairs) {
         const char* a = pair.first.c_str();
         const char* b = pair.second.c_str();
-        EXPECT_EQ(compare_lines(a, b), pair.expected) << "«" << pair.first << "» «" << pair.second << "»";
-        EXPECT_EQ(compare_lines(b, a), -pair.expected) << "«" << pair.second << "» «" << pair.first << "»";
+        EXPECT_EQ(compare_lines(a, b), pair.expected)
+            << "«" << pair.first << "» «" << pair.second << "»";
+        EXPECT_EQ(compare_lines(b, a), -pair.expected)
+            << "«" << pair.second << "» «" << pair.first << "»";
         EXPECT_EQ(compare_weights(weigh_line(a), weigh_line(b)), pair.expected)
             << "weights of «" << pair.first << "» «" << pair.second << "»";
     }
@@ -156,7 +158,8 @@ TEST(WeighLine, LeavesOffTrailingZeroWeights) {
     EXPECT_EQ(weigh_line(""), "");
     EXPECT_EQ(weigh_line("{}~"), "");
     // «"a» weighs as a, e; stored as weight + 128.
-    EXPECT_EQ(weigh_line("\"a"), std::string({static_cast<char>(65 + 128), static_cast<char>(73 + 128)}));
+    EXPECT_EQ(weigh_line("\"a"),
+              std::string({static_cast<char>(65 + 128), static_cast<char>(73 + 128)}));
     // «x"»: x, the end (0), then e for the NUL behind the double quote.
     EXPECT_EQ(weigh_line("x\""), std::string({static_cast<char>(111 + 128), static_cast<char>(128),
                                               static_cast<char>(73 + 128)}));

@@ -1,11 +1,11 @@
+#include "entryfile/entryfile.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include "entryfile/entryfile.h"
 
 namespace {
 
@@ -41,7 +41,8 @@ TEST(ReadEntries, KeptLines) {
         {"last line without line end", "a\nlast", {"a", "last"}},
         {"index entries only", "\\indexentry{a}{1}\n\\indexentry\n", {}},
         {"index entry variants",
-         "\\indexentry\n\\indexentry{\n\\indexentryX\n\\indexentr\n\\Indexentry{a}\n \\indexentry{a}\n",
+         "\\indexentry\n\\indexentry{\n\\indexentryX\n\\indexentr\n\\Indexentry{a}\n "
+         "\\indexentry{a}\n",
          {"\\indexentr", "\\Indexentry{a}", " \\indexentry{a}"}},
         {"index entry with CR LF", "\\indexentry{a}\r\nkept\r\n", {"kept"}},
         {"long line is one entry", long_line + "\nnext\n", {long_line, "next"}},

@@ -1,9 +1,9 @@
+#include "rewrite/rewrite.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "rewrite/rewrite.h"
 
 namespace {
 
@@ -77,7 +77,10 @@ TEST(ReplaceRepeatedAuthors, PairsOfEntries) {
         // Braces, case and bytes 128 to 255 count.
         {"{{M\\\"uller}{Hans}}{B}", "{{M{\\\"u}ller}{Hans}}{A}", "{{M{\\\"u}ller}{Hans}}{A}"},
         {"{{Meier}{Hans}}{B}", "{{meier}{Hans}}{A}", "{{meier}{Hans}}{A}"},
-        {"{{M\xfcller}{Hans}}{B}", "{{M\xfc" "ller}{Hans}}{A}", "{\\Ikillname{}}{A}"},
+        {"{{M\xfcller}{Hans}}{B}",
+         "{{M\xfc"
+         "ller}{Hans}}{A}",
+         "{\\Ikillname{}}{A}"},
         {"{{M\xfcller}{Hans}}{B}", "{{M\xdcller}{Hans}}{A}", "{{M\xdcller}{Hans}}{A}"},
         // A group that is only the beginning of the other is another author.
         {"{{Meier}{Hans}}{B}", "{{Meier}{H}}{A}", "{{Meier}{H}}{A}"},
@@ -104,17 +107,20 @@ TEST(ReplaceRepeatedAuthors, PairsOfEntries) {
         table entries = {test.previous, test.entry};
         replace_repeated_authors(entries);
         EXPECT_EQ(entries[0], test.previous);
-        EXPECT_EQ(entries[1], test.expected) << "«" << test.previous << "» then «" << test.entry << "»";
+        EXPECT_EQ(entries[1], test.expected)
+            << "«" << test.previous << "» then «" << test.entry << "»";
         EXPECT_EQ(same_author(test.entry.c_str(), test.previous.c_str()), entries[1] != test.entry);
     }
 }
 
 TEST(ReplaceRepeatedAuthors, RunsOfTheSameAuthor) {
-    table entries = {"{{Meier}{Hans}}{Buch A}", "{{Meier}{Hans}}{Buch B}", "{{Meier}{Hans}}{Buch C}",
-                     "{{Meier}{Otto}}{Buch D}", "{{Meier}{Otto}}{Buch E}"};
+    table entries = {"{{Meier}{Hans}}{Buch A}", "{{Meier}{Hans}}{Buch B}",
+                     "{{Meier}{Hans}}{Buch C}", "{{Meier}{Otto}}{Buch D}",
+                     "{{Meier}{Otto}}{Buch E}"};
     replace_repeated_authors(entries);
-    EXPECT_EQ(entries, (table{"{{Meier}{Hans}}{Buch A}", "{\\Ikillname{}}{Buch B}", "{\\Ikillname{}}{Buch C}",
-                              "{{Meier}{Otto}}{Buch D}", "{\\Ikillname{}}{Buch E}"}));
+    EXPECT_EQ(entries, (table{"{{Meier}{Hans}}{Buch A}", "{\\Ikillname{}}{Buch B}",
+                              "{\\Ikillname{}}{Buch C}", "{{Meier}{Otto}}{Buch D}",
+                              "{\\Ikillname{}}{Buch E}"}));
 }
 
 TEST(ReplaceRepeatedAuthors, SmallTablesAndLongEntries) {
@@ -136,7 +142,8 @@ TEST(IsAuthorNeutral, ExactlyTheEightCharacters) {
     const std::string neutral = " '-@\\^`~";
     for (int byte = 0; byte < 256; ++byte) {
         bool expected = byte != 0 && neutral.find(static_cast<char>(byte)) != std::string::npos;
-        EXPECT_EQ(is_author_neutral(static_cast<unsigned char>(byte)), expected ? 1 : -1) << "byte " << byte;
+        EXPECT_EQ(is_author_neutral(static_cast<unsigned char>(byte)), expected ? 1 : -1)
+            << "byte " << byte;
     }
 }
 

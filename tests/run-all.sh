@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the warnings-as-errors build, then the whole
-# suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Builds and runs every test: a bounded run of each fuzz target, the whole
+# suite under AddressSanitizer and UndefinedBehaviorSanitizer, and the suite
+# in the warnings-as-errors build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-cmake --workflow --preset ci
+fuzz/run.sh "${KALMUNEX_FUZZ_SECONDS:-60}"
 cmake --workflow --preset sanitize
+cmake --workflow --preset ci

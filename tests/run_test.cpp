@@ -12,7 +12,8 @@ namespace {
 
 const std::string usage_banner = read_file(KALMUNEX_FIXTURES "/usage_banner.txt");
 
-std::string progress(const std::string& input_name, bool author_killing, const std::string& output_name) {
+std::string progress(const std::string& input_name, bool author_killing,
+                     const std::string& output_name) {
     std::string text = "\n %%   KALMUNEX sortiert \"" + input_name + "\" alphabetisch";
     if (author_killing) {
         text += "\n %%   --- wobei mehrfach genannte Autoren bei wiederholter Nennung\n";
@@ -89,12 +90,14 @@ TEST(Run, FilesThatCannotBeOpened) {
     // The output is opened before the input is tested, and stays empty.
     binary_result missing_with_output = run_binary(directory, {"missing.mvt", "out.phy"});
     EXPECT_EQ(missing_with_output.status, 1);
-    EXPECT_EQ(missing_with_output.standard_output, "\n %%  \"missing.mvt\" kann nicht gelesen werden.\n");
+    EXPECT_EQ(missing_with_output.standard_output,
+              "\n %%  \"missing.mvt\" kann nicht gelesen werden.\n");
     EXPECT_TRUE(directory.holds("out.phy"));
     EXPECT_EQ(directory.read("out.phy"), "");
 
-    const std::string refused = "\n %%  Betriebsystem verhindert Ausgabe in \"no/such/dir.phy\".\n"
-                                " %%  Gegebenenfalls Schutz gegen \"Uberschreiben entfernen.\n";
+    const std::string refused =
+        "\n %%  Betriebsystem verhindert Ausgabe in \"no/such/dir.phy\".\n"
+        " %%  Gegebenenfalls Schutz gegen \"Uberschreiben entfernen.\n";
     binary_result no_directory = run_binary(directory, {"in.mvt", "no/such/dir.phy"});
     EXPECT_EQ(no_directory.status, 1);
     EXPECT_EQ(no_directory.standard_output, refused);
@@ -181,7 +184,8 @@ TEST(Run, OneFileUnderTwoNamesIsRefused) {
     for (std::string other : {"./x.mvt", "hard.phy", "soft.phy", "../work/x.mvt"}) {
         binary_result result = run_binary(directory, {"x.mvt", other});
         EXPECT_EQ(result.status, 1) << other;
-        EXPECT_EQ(result.standard_output, "\n %%  Quelle und Ziel d\"urfen nicht identisch sein.\n") << other;
+        EXPECT_EQ(result.standard_output, "\n %%  Quelle und Ziel d\"urfen nicht identisch sein.\n")
+            << other;
         EXPECT_EQ(directory.read("x.mvt"), unsorted) << other;
     }
     // The other way round, too.
@@ -209,7 +213,8 @@ TEST(Run, WriteErrorsAreFailures) {
               progress("in.mvt", false, "/dev/full") +
                   "\n %%  Schreibfehler: Ausgabe in \"/dev/full\" ist unvollst\"andig.\n");
 
-    binary_result to_standard = run_binary(directory, {"in.mvt"}, {.standard_output_to = "/dev/full", .shell_prefix = ""});
+    binary_result to_standard =
+        run_binary(directory, {"in.mvt"}, {.standard_output_to = "/dev/full", .shell_prefix = ""});
     EXPECT_EQ(to_standard.status, 1);
     EXPECT_EQ(to_standard.standard_error,
               "\n %%  Schreibfehler: Ausgabe auf die Standard-Ausgabe ist unvollst\"andig.\n");

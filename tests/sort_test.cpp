@@ -55,9 +55,9 @@ TEST(SortEntries, SortsOnlyTheGivenRange) {
 // Random tables full of lines that weigh the same or nearly the same: the
 // fast sort must leave every one in exactly the plain sort's order.
 TEST(SortEntries, FastSortKeepsThePlainSortsPermutation) {
-    const std::vector<std::string> pieces = {"a",  "\"a", "\\\"a", "ae", "e", "\"",   "\"s",
-                                             "ss", "s",   "{",     "}@", " ", "A",    "\x80",
-                                             "!",  "\"\"", "-",    "b",  "",  "\xff"};
+    const std::vector<std::string> pieces = {"a",  "\"a",  "\\\"a", "ae", "e", "\"",  "\"s",
+                                             "ss", "s",    "{",     "}@", " ", "A",   "\x80",
+                                             "!",  "\"\"", "-",     "b",  "",  "\xff"};
     std::mt19937 random(20261218);
     for (int round = 0; round < 2000; ++round) {
         int size = static_cast<int>(random() % 301);
@@ -71,16 +71,19 @@ TEST(SortEntries, FastSortKeepsThePlainSortsPermutation) {
         }
         // Tag each line invisibly (weightless blanks) so that a changed
         // permutation of equal lines shows.
-        for (int i = 0; i < size; ++i) entries[i] += std::string(static_cast<std::size_t>(i % 7), ' ');
+        for (int i = 0; i < size; ++i)
+            entries[i] += std::string(static_cast<std::size_t>(i % 7), ' ');
         ASSERT_EQ(sort_fast(entries), sort_plainly(entries)) << "round " << round;
     }
 }
 
 TEST(SortEntries, ManyEqualEntries) {
     // 3000 lines that weigh the same, written in several ways.
-    const std::vector<std::string> ways = {"M\\\"uller", "M\"uller", "Mueller", "M{\\\"u}ller", "Mue-ller"};
+    const std::vector<std::string> ways = {"M\\\"uller", "M\"uller", "Mueller", "M{\\\"u}ller",
+                                           "Mue-ller"};
     table entries;
-    for (int i = 0; i < 3000; ++i) entries.push_back(ways[(i * 7) % ways.size()] + std::string(i % 3, '~'));
+    for (int i = 0; i < 3000; ++i)
+        entries.push_back(ways[(i * 7) % ways.size()] + std::string(i % 3, '~'));
     EXPECT_EQ(sort_fast(entries), sort_plainly(entries));
 }
 

@@ -1,0 +1,73 @@
+// compare_lines must be a consistent order and must agree with German order as
+// its rules state it, here modelled independently of the single pass.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "collate/collate.h"
+#include "fuzz_lines.h"
+
+namespace {
+
+// Weight of every weighted character, the NUL included:
+//  1. e (73) when the weighted character before is a double quote and this
+//     one is not a lower-case s;
+//  2. otherwise, for a double quote, the rank of the weighted character after
+//     it (0 when it is the last);
+//  3. otherwise its rank.
+std::vector<int> model_weights(const std::string& line) {
+    std::vector<int> weighted;
+    for (unsigned char c : line)
+        if (is_weightless(c) < 0) weighted.push_back(collation_rank(c));
+    weighted.push_back(0);
+    std::vector<int> weights;
+    for (std::size_t i = 0; i < weighted.size(); ++i) {
+        int w = weighted[i];
+        if (i >= 1 && weighted[i - 1] == collation_rank('"') &&
+            weighted[i] != collation_rank('s')) {
+            w = collation_rank('e');
+        } else if (weighted[i] == collation_rank('"')) {
+            w = i + 1 < weighted.size() ? weighted[i + 1] : 0;
+        }
+        weights.push_back(w);
+    }
+    return weights;
+}
+
+// Position by position as signed numbers, the shorter continued with 0.
+int model_compare(const std::string& a, const std::string& b) {
+    std::vector<int> x = model_weights(a);
+    std::vector<int> y = model_weights(b);
+    for (std::size_t i = 0; i < x.size() || i < y.size(); ++i) {
+        int wx = i < x.size() ? x[i] : 0;
+        int wy = i < y.size() ? y[i] : 0;
+        if (wx != wy) return wx < wy ? -1 : 1;
+    }
+    return 0;
+}
+
+void require(bool holds) {
+    if (!holds) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::vector<std::string> lines = split_at_nul(data, size);
+    while (lines.size() < 3) lines.emplace_back();
+    const std::string& a = lines[0];
+    const std::string& b = lines[1];
+    const std::string& c = lines[2];
+
+    int ab = compare_lines(a.c_str(), b.c_str());
+    int bc = compare_lines(b.c_str(), c.c_str());
+    int ac = compare_lines(a.c_str(), c.c_str());
+    require(compare_lines(a.c_str(), a.c_str()) == 0);
+    require(compare_lines(b.c_str(), a.c_str()) == -ab);
+    if (ab <= 0 && bc <= 0) require(ac <= 0);
+    if (ab == 0 && bc == 0) require(ac == 0);
+    require(ab == model_compare(a, b));
+    require(ab == compare_weights(weigh_line(a.c_str()), weigh_line(b.c_str())));
+    return 0;
+}

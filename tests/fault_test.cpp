@@ -1,0 +1,108 @@
+// Runs of the binary in a hostile surrounding: every fault ends with status 1
+// and its message, or with a whole output, and the input is never changed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "binary_run.h"
+#include "collate/collate.h"
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool address_sanitized = true;
+#else
+constexpr bool address_sanitized = false;
+#endif
+
+TEST(Faults, OutputThatIsADirectory) {
+    scratch_directory directory;
+    directory.write("in.mvt", "b\na\n");
+    std::filesystem::create_directory(directory.path() / "out.phy");
+    binary_result result = run_binary(directory, {"in.mvt", "out.phy"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.standard_output,
+              "\n %%  Betriebsystem verhindert Ausgabe in \"out.phy\".\n"
+              " %%  Gegebenenfalls Schutz gegen \"Uberschreiben entfernen.\n");
+    EXPECT_EQ(directory.read("in.mvt"), "b\na\n");
+}
+
+TEST(Faults, MemoryExhaustion) {
+    if (address_sanitized) GTEST_SKIP() << "the sanitizer's shadow memory needs the address space";
+    // Three lines of 30 MB under an address space of 64 MiB.
+    std::string line(30'000'000, 'x');
+    std::string input;
+    for (char first : {'c', 'a', 'b'}) input += first + line + "\n";
+    scratch_directory directory;
+    directory.write("big.mvt", input);
+    binary_result result =
+        run_binary(directory, {"big.mvt", "big.phy"},
+                   {.standard_output_to = "", .shell_prefix = "ulimit -v 65536;"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.standard_output, "Fehler: Datei zu gross.\n");
+    EXPECT_EQ(result.standard_error, "");
+    EXPECT_EQ(directory.read("big.phy"), "");
+
+    // The same file with the memory it needs.
+    binary_result enough = run_binary(directory, {"big.mvt", "big.phy"});
+    EXPECT_EQ(enough.status, 0);
+    EXPECT_EQ(directory.read("big.phy"), 'a' + line + "\nb" + line + "\nc" + line + "\n");
+    EXPECT_EQ(directory.read("big.mvt"), input);
+}
+
+TEST(Faults, HundredMegabytesInAFewLongLines) {
+    std::string input;
+    const std::string tail(25'000'000, 'q');
+    for (const char* head : {"\\\"Ubel ", "Ufer ", "{Aal}@Zorn ", "Ubel "})
+        input += head + tail + "\n";
+    scratch_directory directory;
+    directory.write("long.mvt", input);
+    binary_result result = run_binary(directory, {"long.mvt", "long.phy"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(directory.read("long.phy") ==
+                "Zorn " + tail + "\nUbel " + tail + "\n\\\"Ubel " + tail + "\nUfer " + tail + "\n");
+    EXPECT_TRUE(directory.read("long.mvt") == input);
+}
+
+// The kept text of each line: CR before the newline dropped, cut at a NUL.
+std::vector<std::string> kept_lines(const std::string& input) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < input.size()) {
+        std::size_t end = input.find('\n', start);
+        bool has_newline = end != std::string::npos;
+        std::string line = input.substr(start, has_newline ? end - start : std::string::npos);
+        if (has_newline && !line.empty() && line.back() == '\r') line.pop_back();
+        line = line.substr(0, line.find('\0'));
+        if (!line.starts_with("\\indexentry")) lines.push_back(line);
+        start = has_newline ? end + 1 : input.size();
+    }
+    return lines;
+}
+
+TEST(Faults, RandomBinaryInput) {
+    // Bytes without braces and at signs, so that no hidden key changes a line.
+    const std::string alphabet = std::string("\0\r\n\xff\x80 \"aAeEsSuU0-\\~", 19);
+    std::mt19937 random(5);
+    std::string input;
+    for (int i = 0; i < 20000; ++i) input += alphabet[random() % alphabet.size()];
+    input += "\\indexentry\nno final line end\r";
+
+    std::vector<std::string> expected = kept_lines(input);
+    sort_entries(expected, 0, static_cast<int>(expected.size()) - 1, compare_lines);
+    std::string expected_output;
+    for (const std::string& line : expected) expected_output += line + "\n";
+
+    scratch_directory directory;
+    directory.write("random.mvt", input);
+    binary_result result = run_binary(directory, {"random.mvt", "random.phy"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(directory.read("random.phy"), expected_output);
+    EXPECT_EQ(directory.read("random.mvt"), input);
+}
+
+}  // namespace
