@@ -1,8 +1,9 @@
+#include "cli/cli.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
 
-#include "cli/cli.h"
 #include "cli/messages.h"
 
 // Both walks start behind the program's name, which is never an option.

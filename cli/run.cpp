@@ -1,9 +1,10 @@
+#include "cli/cli.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <new>
 #include <system_error>
 
-#include "cli/cli.h"
 #include "cli/messages.h"
 #include "collate/collate.h"
 #include "entryfile/entryfile.h"
@@ -13,6 +14,10 @@ namespace {
 
 constexpr int exit_success = 0;
 constexpr int exit_failure = 1;
+
+// The entry table lives until the process ends, which reclaims it whole;
+// freeing ten thousand entries one by one would only cost time.
+std::vector<std::string>& entry_table = *new std::vector<std::string>;
 
 // Fixed stream buffers: a run that has run out of memory can still report it,
 // and the entries leave in large writes.
@@ -74,7 +79,7 @@ int run_kalmunex(int argc, char** argv) {
     }
     if (to_file) std::setvbuf(output_stream, output_file_buffer, _IOFBF, sizeof output_file_buffer);
 
-    std::vector<std::string> entries;
+    std::vector<std::string>& entries = entry_table;
     try {
         entries.reserve(entry_capacity);
         int count = read_entries(input_stream, entries, entry_capacity);

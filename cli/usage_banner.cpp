@@ -1,6 +1,6 @@
-#include <cstdio>
-
 #include "cli/cli.h"
+
+#include <cstdio>
 
 namespace {
 

@@ -12,7 +12,9 @@
 #ifndef KALMUNEX_COLLATE_COLLATE_H
 #define KALMUNEX_COLLATE_COLLATE_H
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The rank of a byte in German order, -128 to 127; no two bytes share a rank.
@@ -44,6 +46,12 @@ void sort_entries_in_german_order(std::vector<std::string>& entries);
 // trailing zero weights left off.  Two lines compare as their weight strings
 // do under compare_weights.
 std::string weigh_line(const char* line);
-int compare_weights(const std::string& first, const std::string& second);
+// The same appended to `weights`; returns how many bytes were appended.
+std::size_t append_weights(std::string& weights, const char* line);
+// Writes the line's weights, trailing zeros included, until the line ends or
+// more than `limit` are written (`weights` needs room for limit + 2); returns
+// how many it wrote.  A result of at most `limit` means they are all there.
+std::size_t write_weights(const char* line, char* weights, std::size_t limit);
+int compare_weights(std::string_view first, std::string_view second);
 
 #endif

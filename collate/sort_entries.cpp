@@ -1,6 +1,6 @@
-#include <utility>
-
 #include "collate/collate.h"
+
+#include <utility>
 
 void swap_entries(std::vector<std::string>& entries, int first_slot, int second_slot) {
     std::swap(entries[first_slot], entries[second_slot]);

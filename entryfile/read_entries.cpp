@@ -1,6 +1,6 @@
-#include <string_view>
-
 #include "entryfile/entryfile.h"
+
+#include <string_view>
 
 namespace {
 
@@ -21,34 +21,35 @@ std::string_view kept_text(std::string_view line, bool ended_by_newline) {
 
 int read_entries(std::FILE* input_stream, std::vector<std::string>& entries, int capacity) {
     int count = 0;
-    std::string line;  // grows to the longest line and is reused
-    auto keep_line = [&](bool ended_by_newline) {
+    // Keeps a line's kept text; false when it does not fit.
+    auto keep_line = [&](std::string_view line, bool ended_by_newline) {
         std::string_view text = kept_text(line, ended_by_newline);
-        bool fits = true;
-        if (!is_index_entry(text)) {
-            fits = count < capacity;
-            if (fits) {
-                entries.emplace_back(text);  // sized for this line alone
-                ++count;
-            }
-        }
-        line.clear();
-        return fits;
+        if (is_index_entry(text)) return true;
+        if (count >= capacity) return false;
+        entries.emplace_back(text);  // sized for this line alone
+        ++count;
+        return true;
     };
 
     std::vector<char> block(1 << 16);
+    std::string started;  // the part of a line that began in an earlier block
     std::size_t got;
     while ((got = std::fread(block.data(), 1, block.size(), input_stream)) > 0) {
         std::string_view rest(block.data(), got);
         for (std::size_t newline; (newline = rest.find('\n')) != std::string_view::npos;) {
-            line.append(rest.substr(0, newline));
-            if (!keep_line(true)) return entries_too_many;
+            std::string_view line = rest.substr(0, newline);
+            if (!started.empty()) {
+                started.append(line);
+                line = started;
+            }
+            if (!keep_line(line, true)) return entries_too_many;
+            started.clear();
             rest.remove_prefix(newline + 1);
         }
-        line.append(rest);
+        started.append(rest);
     }
     if (std::ferror(input_stream)) return input_unreadable;
     // A last line without a line end is kept whole.
-    if (!line.empty() && !keep_line(false)) return entries_too_many;
+    if (!started.empty() && !keep_line(started, false)) return entries_too_many;
     return count;
 }

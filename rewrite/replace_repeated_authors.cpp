@@ -1,7 +1,7 @@
+#include "rewrite/rewrite.h"
+
 #include <array>
 #include <string_view>
-
-#include "rewrite/rewrite.h"
 
 namespace {
 

@@ -77,6 +77,19 @@ TEST(SortEntries, FastSortKeepsThePlainSortsPermutation) {
     }
 }
 
+TEST(SortEntries, LongLinesThatWeighTheSame) {
+    // Beyond the first weights, ties are decided by all of them.
+    const std::string tail(100, 'x');
+    table entries;
+    for (int i = 0; i < 500; ++i) {
+        std::string variant = i % 3 == 0 ? "M\\\"uller" : i % 3 == 1 ? "M\"uller" : "Mueller";
+        entries.push_back(variant + tail + std::string(i % 4, '-') + (i % 5 == 0 ? "a" : ""));
+    }
+    table sorted = sort_fast(entries);
+    EXPECT_EQ(sorted, sort_plainly(entries));
+    EXPECT_EQ(sorted.back().back(), 'a');
+}
+
 TEST(SortEntries, ManyEqualEntries) {
     // 3000 lines that weigh the same, written in several ways.
     const std::vector<std::string> ways = {"M\\\"uller", "M\"uller", "Mueller", "M{\\\"u}ller",
