@@ -19,10 +19,9 @@ constexpr int exit_failure = 1;
 // freeing ten thousand entries one by one would only cost time.
 std::vector<std::string>& entry_table = *new std::vector<std::string>;
 
-// Fixed stream buffers: a run that has run out of memory can still report it,
-// and the entries leave in large writes.
+// A fixed buffer for standard output: a run that has run out of memory can
+// still report it.
 char standard_output_buffer[1 << 16];
-char output_file_buffer[1 << 16];
 
 // Different names can still denote one file ("./x.mvt", a link); opening it for
 // writing would empty the input before it is read.
@@ -77,7 +76,6 @@ int run_kalmunex(int argc, char** argv) {
         std::printf(message_output_hint, message_prefix);
         return exit_failure;
     }
-    if (to_file) std::setvbuf(output_stream, output_file_buffer, _IOFBF, sizeof output_file_buffer);
 
     std::vector<std::string>& entries = entry_table;
     try {

@@ -1,5 +1,6 @@
 #include "entryfile/entryfile.h"
 
+#include <memory>
 #include <string_view>
 
 namespace {
@@ -31,11 +32,12 @@ int read_entries(std::FILE* input_stream, std::vector<std::string>& entries, int
         return true;
     };
 
-    std::vector<char> block(1 << 16);
+    constexpr std::size_t block_size = 1 << 16;
+    auto block = std::make_unique_for_overwrite<char[]>(block_size);
     std::string started;  // the part of a line that began in an earlier block
     std::size_t got;
-    while ((got = std::fread(block.data(), 1, block.size(), input_stream)) > 0) {
-        std::string_view rest(block.data(), got);
+    while ((got = std::fread(block.get(), 1, block_size, input_stream)) > 0) {
+        std::string_view rest(block.get(), got);
         for (std::size_t newline; (newline = rest.find('\n')) != std::string_view::npos;) {
             std::string_view line = rest.substr(0, newline);
             if (!started.empty()) {

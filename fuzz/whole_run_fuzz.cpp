@@ -30,6 +30,22 @@ int count_kept_lines(std::string_view input) {
     return kept;
 }
 
+// Hidden keys removed character by character, the plain way.
+std::string strip_keys_plainly(const std::string& entry) {
+    std::string result;
+    std::size_t brace_mark = 0;
+    for (std::size_t read = 0; read < entry.size(); ++read) {
+        if (entry[read] == '{') {
+            brace_mark = result.size();
+        } else if (entry[read] == '}' && read + 2 < entry.size() && entry[read + 1] == '@') {
+            read += 2;
+            result.resize(brace_mark);
+        }
+        result.push_back(entry[read]);
+    }
+    return result;
+}
+
 std::FILE* stream_holding(std::string_view bytes) {
     std::FILE* stream = std::tmpfile();
     std::fwrite(bytes.data(), 1, bytes.size(), stream);
@@ -53,7 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     sort_entries_in_german_order(entries);
     for (std::size_t i = 1; i < entries.size(); ++i)
         require(compare_lines(entries[i - 1].c_str(), entries[i].c_str()) <= 0);
+    std::vector<std::string> stripped_plainly;
+    for (const std::string& entry : entries) stripped_plainly.push_back(strip_keys_plainly(entry));
     strip_hidden_keys(entries);
+    require(entries == stripped_plainly);
     if (author_killing) replace_repeated_authors(entries);
 
     std::FILE* output_stream = std::tmpfile();

@@ -1,32 +1,47 @@
 #include "rewrite/rewrite.h"
 
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
 namespace {
 
-// Rebuilt in place: the write position never passes the read position.
+// Rebuilt in place: the write position never passes the read position.  Every
+// key end holds an '@', so the text between two '@' moves as one block.
 void strip_keys_of(std::string& entry) {
-    // Nothing changes before the first key end, and every key end holds an
-    // '@': the scan starts at the '}' that may stand before the first '@'.
-    std::size_t first_at = entry.find('@');
-    if (first_at == std::string::npos) return;
-    std::size_t start = first_at == 0 ? 0 : first_at - 1;
-    std::size_t opening = start == 0 ? std::string::npos : entry.rfind('{', start - 1);
-
     std::size_t length = entry.size();
-    std::size_t read = start;
-    std::size_t write = start;
-    // Where the most recent '{' was written.
-    std::size_t brace_mark = opening == std::string::npos ? 0 : opening;
-    while (read < length) {
-        if (entry[read] == '{') {
-            brace_mark = write;
-        } else if (entry[read] == '}' && read + 2 < length && entry[read + 1] == '@') {
-            // A key end: drop everything from the most recent '{' through the
-            // '@'.  The character after the '@' is copied without these tests.
-            read += 2;
+    char* text = entry.data();
+    std::size_t read = 0;
+    std::size_t write = 0;
+    std::size_t brace_mark = 0;  // where the most recent '{' was written
+    // The character right after a key end is copied as it is: a '}' there
+    // begins no key end.
+    std::size_t tested_from = 0;
+
+    auto copy_up_to = [&](std::size_t end) {
+        std::size_t last_brace = std::string_view(text + read, end - read).rfind('{');
+        if (last_brace != std::string_view::npos) brace_mark = write + last_brace;
+        if (write != read) std::memmove(text + write, text + read, end - read);
+        write += end - read;
+        read = end;
+    };
+
+    for (;;) {
+        std::size_t at = entry.find('@', std::max(read, tested_from) + 1);
+        if (at == std::string::npos) break;
+        copy_up_to(at - 1);
+        if (text[read] == '}' && at + 1 < length) {
+            // A key end: drop everything from the most recent '{' through
+            // the '@'.
+            read = at + 1;
             write = brace_mark;
+            text[write++] = text[read++];
+            tested_from = read;
+        } else {
+            copy_up_to(read + 1);
         }
-        entry[write++] = entry[read++];
     }
+    copy_up_to(length);
     entry.resize(write);
 }
 
