@@ -41,6 +41,11 @@ constexpr std::array<bool, 256> make_weightless_table() {
 
 inline constexpr std::array<bool, 256> weightless_table = make_weightless_table();
 
+// The ranks that the umlaut notation turns on.
+inline constexpr int rank_of_double_quote = rank_table['"'];
+inline constexpr int rank_of_small_e = rank_table['e'];
+inline constexpr int rank_of_small_s = rank_table['s'];
+
 }  // namespace collation_detail
 
 #endif

@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <numeric>
 #include <utility>
 
 // The same quicksort as sort_entries, run on each entry's rank among the
