@@ -39,10 +39,7 @@ bool finish_output(std::FILE* output_stream, bool to_file) {
     return complete;
 }
 
-}  // namespace
-
-int run_kalmunex(int argc, char** argv) {
-    std::setvbuf(stdout, standard_output_buffer, _IOFBF, sizeof standard_output_buffer);
+int run(int argc, char** argv) {
     std::vector<std::string> arguments(argv, argv + argc);
     if (arguments.empty()) arguments.emplace_back("kalmunex");
 
@@ -78,28 +75,23 @@ int run_kalmunex(int argc, char** argv) {
     }
 
     std::vector<std::string>& entries = entry_table;
-    try {
-        entries.reserve(entry_capacity);
-        int count = read_entries(input_stream, entries, entry_capacity);
-        if (count == input_unreadable) {
-            std::printf(message_input_unreadable, message_prefix, input_name.c_str());
-            return exit_failure;
-        }
-        if (count < 0) {
-            std::fputs(message_too_large, stdout);
-            return exit_failure;
-        }
-        std::printf(message_sorting, message_prefix, input_name.c_str());
-        sort_entries_in_german_order(entries);
-        strip_hidden_keys(entries);
-        if (author_killing) {
-            std::printf(message_killing, message_prefix);
-            std::printf(message_killing_with, message_prefix, message_kill_name);
-            replace_repeated_authors(entries);
-        }
-    } catch (const std::bad_alloc&) {
+    entries.reserve(entry_capacity);
+    int count = read_entries(input_stream, entries, entry_capacity);
+    if (count == input_unreadable) {
+        std::printf(message_input_unreadable, message_prefix, input_name.c_str());
+        return exit_failure;
+    }
+    if (count < 0) {
         std::fputs(message_too_large, stdout);
         return exit_failure;
+    }
+    std::printf(message_sorting, message_prefix, input_name.c_str());
+    sort_entries_in_german_order(entries);
+    strip_hidden_keys(entries);
+    if (author_killing) {
+        std::printf(message_killing, message_prefix);
+        std::printf(message_killing_with, message_prefix, message_kill_name);
+        replace_repeated_authors(entries);
     }
     std::fputs(message_sorting_done, stdout);
     std::printf(message_output, message_prefix);
@@ -117,4 +109,18 @@ int run_kalmunex(int argc, char** argv) {
         std::fprintf(stderr, message_standard_output_incomplete, message_prefix);
     }
     return exit_failure;
+}
+
+}  // namespace
+
+int run_kalmunex(int argc, char** argv) {
+    std::setvbuf(stdout, standard_output_buffer, _IOFBF, sizeof standard_output_buffer);
+    // Every allocation of the run happens before the first entry is written,
+    // so running out of memory never leaves a partial output.
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs(message_too_large, stdout);
+        return exit_failure;
+    }
 }

@@ -29,6 +29,7 @@ const std::string unsorted =
 const std::string sorted = "apfel\nApfel\nUbel\n\\\"Ubel\nUebel\nUfer\nZebra\n1900\n";
 
 TEST(Run, UsageBannerWhenNoFileNameIsLeft) {
+    ASSERT_EQ(usage_banner.size(), 22u * 72u) << "the banner fixture is missing or damaged";
     scratch_directory directory;
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{}, {"-K"}, {"-k", "-K", "-k"}}) {
@@ -36,7 +37,6 @@ TEST(Run, UsageBannerWhenNoFileNameIsLeft) {
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.standard_output, usage_banner);
     }
-    ASSERT_EQ(usage_banner.size(), 22u * 72u) << "the banner fixture is missing or damaged";
 }
 
 TEST(Run, UnknownOptionsAreReportedInOrder) {
