@@ -39,6 +39,34 @@ TEST(SortEntries, OrderOfEqualEntries) {
     EXPECT_EQ(sort_fast(five), expected);
 }
 
+int comparisons = 0;
+
+int count_and_compare(const char* first, const char* second) {
+    ++comparisons;
+    return compare_lines(first, second);
+}
+
+TEST(SortEntries, ComparesOncePerSlotOfEachPartition) {
+    struct counting_case {
+        table entries;
+        int expected;
+    };
+    const std::vector<counting_case> cases = {
+        {{}, 0},
+        {{"x"}, 0},
+        // Equal entries stay right of the pivot: partitions of 3 and 2 slots.
+        {{"a", "a", "a"}, 2 + 1},
+        // Distinct: one partition of 3 slots, then two single slots.
+        {{"c", "b", "a"}, 2},
+    };
+    for (const counting_case& test : cases) {
+        table entries = test.entries;
+        comparisons = 0;
+        sort_entries(entries, 0, static_cast<int>(entries.size()) - 1, count_and_compare);
+        EXPECT_EQ(comparisons, test.expected) << test.entries.size() << " entries";
+    }
+}
+
 TEST(SortEntries, EmptyAndSingleTablesStay) {
     EXPECT_EQ(sort_plainly({}), table{});
     EXPECT_EQ(sort_fast({}), table{});
