@@ -27,18 +27,25 @@ const unsigned char* skip_weightless(const unsigned char* position) {
     return position;
 }
 
-// The weight byte of each character that simply weighs its own rank; -1 for
-// the weightless ones, the double quote and the NUL.
-constexpr std::array<short, 256> make_plain_weight_table() {
-    std::array<short, 256> plain{};
+// What the weighing needs of each character: its weight byte, whether it
+// takes a place at all, and whether it is the double quote or the NUL.
+struct character_weight {
+    unsigned char weight;
+    unsigned char weighted;
+    bool special;
+};
+
+constexpr std::array<character_weight, 256> make_character_weights() {
+    std::array<character_weight, 256> table{};
     for (int byte = 0; byte < 256; ++byte) {
-        bool special = collation_detail::weightless_table[byte] || byte == '"' || byte == 0;
-        plain[byte] = special ? -1 : static_cast<short>(rank_table[byte] + zero_weight);
+        table[byte].weight = static_cast<unsigned char>(rank_table[byte] + zero_weight);
+        table[byte].weighted = collation_detail::weightless_table[byte] ? 0 : 1;
+        table[byte].special = byte == '"' || byte == 0;
     }
-    return plain;
+    return table;
 }
 
-constexpr std::array<short, 256> plain_weight_table = make_plain_weight_table();
+constexpr std::array<character_weight, 256> character_weights = make_character_weights();
 
 }  // namespace
 
@@ -50,34 +57,30 @@ std::size_t write_weights(const char* line, char* weights, std::size_t limit) {
     char* const full = weights + limit + 1;
     auto written = [&] { return static_cast<std::size_t>(next - weights); };
     for (;;) {
-        int plain = plain_weight_table[*position];
-        if (plain >= 0) {
-            *next++ = static_cast<char>(plain);
-            ++position;
-            if (next >= full) return written();
-            continue;
-        }
-        position = skip_weightless(position);
+        // Every character writes its weight; only a weighted one moves on,
+        // so weightless markup costs no branch.
         unsigned char character = *position++;
-        if (character != '"') {
-            *next++ = weight_byte(rank_table[character]);
-            if (character == '\0' || next >= full) return written();
-            continue;
-        }
-        // «"X» weighs as X and e (s and s for «"s»).  A double quote right
-        // after a double quote is no umlaut mark: it weighs as e, and so does
-        // the character after it.
-        char* quote = next++;
-        position = skip_weightless(position);
-        unsigned char marked = *position++;
-        *quote = weight_byte(rank_table[marked]);
-        for (;;) {
-            *next++ = weight_byte(marked == 's' ? rank_of_small_s : rank_of_small_e);
-            if (marked == '\0' || next >= full) return written();
-            if (marked != '"') break;
+        const character_weight& weight = character_weights[character];
+        *next = static_cast<char>(weight.weight);
+        next += weight.weighted;
+        if (weight.special) {
+            if (character == '\0') return written();
+            // «"X» weighs as X and e (s and s for «"s»).  A double quote right
+            // after a double quote is no umlaut mark: it weighs as e, and so
+            // does the character after it.
+            char* quote = next - 1;
             position = skip_weightless(position);
-            marked = *position++;
+            unsigned char marked = *position++;
+            *quote = weight_byte(rank_table[marked]);
+            for (;;) {
+                *next++ = weight_byte(marked == 's' ? rank_of_small_s : rank_of_small_e);
+                if (marked == '\0' || next >= full) return written();
+                if (marked != '"') break;
+                position = skip_weightless(position);
+                marked = *position++;
+            }
         }
+        if (next >= full) return written();
     }
 }
 
