@@ -1,6 +1,6 @@
 // Internal to collate: the byte tables behind collation_rank and
-// is_weightless, visible to the line comparison so that its inner loop needs
-// no calls.
+// is_weightless, visible to the line comparison and the weighing so that their
+// inner loops need no calls.
 #ifndef KALMUNEX_COLLATE_COLLATION_TABLES_H
 #define KALMUNEX_COLLATE_COLLATION_TABLES_H
 
@@ -45,6 +45,10 @@ inline constexpr std::array<bool, 256> weightless_table = make_weightless_table(
 inline constexpr int rank_of_double_quote = rank_table['"'];
 inline constexpr int rank_of_small_e = rank_table['e'];
 inline constexpr int rank_of_small_s = rank_table['s'];
+
+// A weight string holds weight + 128 per byte; 128 is the weight 0 that a
+// shorter string continues with.
+inline constexpr unsigned char zero_weight = 128;
 
 }  // namespace collation_detail
 

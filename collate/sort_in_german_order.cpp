@@ -6,6 +6,8 @@
 #include <cstring>
 #include <utility>
 
+#include "collate/collation_tables.h"
+
 // The same quicksort as sort_entries, run on each entry's rank among the
 // distinct weights instead of its text, so that a comparison costs one integer
 // test.  The permutation depends only on the signs of the comparisons, so it is
@@ -40,7 +42,8 @@ weight_head make_head(const std::string& entry, int index) {
     std::size_t count = write_weights(entry.c_str(), reinterpret_cast<char*>(weights), head_length);
     // Missing weights are zero weights, as compare_weights continues a
     // shorter entry.
-    if (count < head_length) std::memset(weights + count, 128, head_length - count);
+    if (count < head_length)
+        std::memset(weights + count, collation_detail::zero_weight, head_length - count);
     weight_head head{{}, count <= head_length, index};
     for (std::size_t part = 0; part < head.parts.size(); ++part)
         head.parts[part] = read_part(weights + 8 * part);

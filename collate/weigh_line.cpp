@@ -13,10 +13,7 @@ namespace {
 using collation_detail::rank_of_small_e;
 using collation_detail::rank_of_small_s;
 using collation_detail::rank_table;
-
-// The byte of a weight; 128 is the weight 0 that a shorter string continues
-// with.
-constexpr unsigned char zero_weight = 128;
+using collation_detail::zero_weight;
 
 char weight_byte(int weight) {
     return static_cast<char>(weight + zero_weight);
