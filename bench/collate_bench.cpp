@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "collate/collate.h"
+#include "collate/german_order.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-// The run's console messages, each one format.  Every line but the one of
-// message_too_large begins with the message prefix, which makes it a LaTeX
-// comment; the prefix is always passed as an argument so that its percent
-// signs print as they stand.
+// Internal to cli: the run's console messages, each one format.  Every line
+// but the one of message_too_large begins with the message prefix, which makes
+// it a LaTeX comment; the prefix is always passed as an argument so that its
+// percent signs print as they stand.
 #ifndef KALMUNEX_CLI_MESSAGES_H
 #define KALMUNEX_CLI_MESSAGES_H
 
@@ -26,11 +26,10 @@ inline constexpr char message_too_large[] = "Fehler: Datei zu gross.\n";
 // The progress lines; they make whole lines only together.
 // message_prefix, input name
 inline constexpr char message_sorting[] = "\n%s  KALMUNEX sortiert \"%s\" alphabetisch";
-// message_prefix; then message_killing_with with message_prefix and kill name
+// message_prefix; then message_killing_with with message_prefix and kill_name
 inline constexpr char message_killing[] =
     "\n%s  --- wobei mehrfach genannte Autoren bei wiederholter Nennung\n";
 inline constexpr char message_killing_with[] = "%s      durch %s ersetzt werden";
-inline constexpr char message_kill_name[] = "\\Ikillname{}";
 inline constexpr char message_sorting_done[] = ".\n";
 // message_prefix; then message_output_to_standard, or message_output_to_file
 // with the output name

@@ -1,4 +1,4 @@
-#include "cli/cli.h"
+#include "usage_banner.h"
 
 #include <cstdio>
 

@@ -1,5 +1,7 @@
 #include "collate/collate.h"
-#include "collate/collation_tables.h"
+#include "collate/german_order.h"
+
+#include "collation_tables.h"
 
 int collation_rank(unsigned char character) {
     return collation_detail::rank_table[character];

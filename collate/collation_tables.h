@@ -46,10 +46,6 @@ inline constexpr int rank_of_double_quote = rank_table['"'];
 inline constexpr int rank_of_small_e = rank_table['e'];
 inline constexpr int rank_of_small_s = rank_table['s'];
 
-// A weight string holds weight + 128 per byte; 128 is the weight 0 that a
-// shorter string continues with.
-inline constexpr unsigned char zero_weight = 128;
-
 }  // namespace collation_detail
 
 #endif

@@ -1,6 +1,6 @@
-#include "collate/collate.h"
+#include "collate/german_order.h"
 
-#include "collate/collation_tables.h"
+#include "collation_tables.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "collate/collate.h"
+#include "collate/german_order.h"
 
 #include <utility>
 

@@ -20,23 +20,22 @@ std::string_view kept_text(std::string_view line, bool ended_by_newline) {
 
 }  // namespace
 
-int read_entries(std::FILE* input_stream, std::vector<std::string>& entries, int capacity) {
-    int count = 0;
+read_status read_entries(std::FILE* input_stream, std::vector<std::string>& entries,
+                         std::size_t capacity) {
+    entries.clear();
     // Keeps a line's kept text; false when it does not fit.
     auto keep_line = [&](std::string_view line, bool ended_by_newline) {
         std::string_view text = kept_text(line, ended_by_newline);
         if (is_index_entry(text)) return true;
-        if (count >= capacity) return false;
+        if (entries.size() >= capacity) return false;
         entries.emplace_back(text);  // sized for this line alone
-        ++count;
         return true;
     };
 
-    constexpr std::size_t block_size = 1 << 16;
-    auto block = std::make_unique_for_overwrite<char[]>(block_size);
+    auto block = std::make_unique_for_overwrite<char[]>(io_block_size);
     std::string started;  // the part of a line that began in an earlier block
     std::size_t got;
-    while ((got = std::fread(block.get(), 1, block_size, input_stream)) > 0) {
+    while ((got = std::fread(block.get(), 1, io_block_size, input_stream)) > 0) {
         std::string_view rest(block.get(), got);
         for (std::size_t newline; (newline = rest.find('\n')) != std::string_view::npos;) {
             std::string_view line = rest.substr(0, newline);
@@ -44,14 +43,14 @@ int read_entries(std::FILE* input_stream, std::vector<std::string>& entries, int
                 started.append(line);
                 line = started;
             }
-            if (!keep_line(line, true)) return entries_too_many;
+            if (!keep_line(line, true)) return read_status::too_many_entries;
             started.clear();
             rest.remove_prefix(newline + 1);
         }
         started.append(rest);
     }
-    if (std::ferror(input_stream)) return input_unreadable;
+    if (std::ferror(input_stream)) return read_status::input_unreadable;
     // A last line without a line end is kept whole.
-    if (!started.empty() && !keep_line(started, false)) return entries_too_many;
-    return count;
+    if (!started.empty() && !keep_line(started, false)) return read_status::too_many_entries;
+    return read_status::complete;
 }

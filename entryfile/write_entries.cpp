@@ -6,16 +6,15 @@
 void write_entries(std::FILE* output_stream, const std::vector<std::string>& entries) {
     // Gathered into large blocks: one stream call per entry would cost more
     // than the copy.
-    constexpr std::size_t block_size = 1 << 16;
-    auto block = std::make_unique_for_overwrite<char[]>(block_size);
+    auto block = std::make_unique_for_overwrite<char[]>(io_block_size);
     std::size_t used = 0;
     auto flush_block = [&] {
         std::fwrite(block.get(), 1, used, output_stream);
         used = 0;
     };
     for (const std::string& entry : entries) {
-        if (entry.size() + 1 > block_size - used) flush_block();
-        if (entry.size() + 1 > block_size) {
+        if (entry.size() + 1 > io_block_size - used) flush_block();
+        if (entry.size() + 1 > io_block_size) {
             std::fwrite(entry.data(), 1, entry.size(), output_stream);
             std::putc('\n', output_stream);
             continue;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "collate/collate.h"
+#include "collate/german_order.h"
 #include "fuzz_lines.h"
 
 namespace {
@@ -51,6 +52,21 @@ void require(bool holds) {
     if (!holds) std::abort();
 }
 
+// The comparison that the program's sort shows on two different lines: the
+// quicksort leaves a pair in place unless the second sorts first, so sorting
+// both orders tells before, after and equal apart.
+int fast_sort_order(const std::string& a, const std::string& b) {
+    std::vector<std::string> forward = {a, b};
+    std::vector<std::string> backward = {b, a};
+    sort_entries_in_german_order(forward);
+    sort_entries_in_german_order(backward);
+    bool a_first_forward = forward[0] == a && forward[1] == b;
+    bool a_first_backward = backward[0] == a && backward[1] == b;
+    if (a_first_forward && a_first_backward) return -1;
+    if (!a_first_forward && !a_first_backward) return 1;
+    return 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -68,6 +84,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (ab <= 0 && bc <= 0) require(ac <= 0);
     if (ab == 0 && bc == 0) require(ac == 0);
     require(ab == model_compare(a, b));
-    require(ab == compare_weights(weigh_line(a.c_str()), weigh_line(b.c_str())));
+    if (a != b) require(ab == fast_sort_order(a, b));
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "collate/collate.h"
+#include "collate/german_order.h"
 #include "fuzz_lines.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -1,6 +1,5 @@
 #include "rewrite/rewrite.h"
 
-#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -14,9 +13,6 @@ void strip_keys_of(std::string& entry) {
     std::size_t read = 0;
     std::size_t write = 0;
     std::size_t brace_mark = 0;  // where the most recent '{' was written
-    // The character right after a key end is copied as it is: a '}' there
-    // begins no key end.
-    std::size_t tested_from = 0;
 
     auto copy_up_to = [&](std::size_t end) {
         std::size_t last_brace = std::string_view(text + read, end - read).rfind('{');
@@ -26,8 +22,11 @@ void strip_keys_of(std::string& entry) {
         read = end;
     };
 
+    // The search starts behind `read`: an '@' at `read` stands first in the
+    // entry, is the one just tested, or follows the character after a key
+    // end, which is copied as it is; none of them ends a key.
     for (;;) {
-        std::size_t at = entry.find('@', std::max(read, tested_from) + 1);
+        std::size_t at = entry.find('@', read + 1);
         if (at == std::string::npos) break;
         copy_up_to(at - 1);
         if (text[read] == '}' && at + 1 < length) {
@@ -35,8 +34,9 @@ void strip_keys_of(std::string& entry) {
             // the '@'.
             read = at + 1;
             write = brace_mark;
+            // The character after the key end is copied as it is: a '}'
+            // there begins no key end.
             text[write++] = text[read++];
-            tested_from = read;
         } else {
             copy_up_to(read + 1);
         }

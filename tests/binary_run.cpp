@@ -72,3 +72,15 @@ binary_result run_binary(const scratch_directory& directory,
     result.standard_error = read_file(error_capture);
     return result;
 }
+
+std::string progress_lines(const std::string& input_name, bool replace_authors,
+                           const std::string& output_name) {
+    std::string text = "\n %%   KALMUNEX sortiert \"" + input_name + "\" alphabetisch";
+    if (replace_authors) {
+        text += "\n %%   --- wobei mehrfach genannte Autoren bei wiederholter Nennung\n";
+        text += " %%       durch \\Ikillname{} ersetzt werden";
+    }
+    text += ".\n %%    Ausgabe ";
+    text += output_name.empty() ? "auf die Standard-Ausgabe.\n" : "in \"" + output_name + "\".\n";
+    return text;
+}

@@ -44,4 +44,9 @@ binary_result run_binary(const scratch_directory& directory,
 // The file's bytes, or an empty string when it cannot be read.
 std::string read_file(const std::filesystem::path& path);
 
+// The progress lines of a successful run; `output_name` empty for standard
+// output.
+std::string progress_lines(const std::string& input_name, bool replace_authors,
+                           const std::string& output_name);
+
 #endif

@@ -1,4 +1,5 @@
 #include "collate/collate.h"
+#include "collate/german_order.h"
 
 #include <gtest/gtest.h>
 
@@ -31,35 +32,20 @@ TEST(CollationRank, EveryByteRanksByItsGroup) {
     EXPECT_EQ(ranks.size(), 256u) << "two bytes share a rank";
 }
 
-TEST(CollationRank, TellingValues) {
-    EXPECT_EQ(collation_rank('\0'), 0);
-    EXPECT_EQ(collation_rank('"'), 34);
-    EXPECT_EQ(collation_rank('/'), 47);
-    EXPECT_EQ(collation_rank(':'), 48);
-    EXPECT_EQ(collation_rank('`'), 60);
-    EXPECT_EQ(collation_rank('~'), 64);
-    EXPECT_EQ(collation_rank('a'), 65);
-    EXPECT_EQ(collation_rank('A'), 66);
-    EXPECT_EQ(collation_rank('e'), 73);
-    EXPECT_EQ(collation_rank('s'), 101);
-    EXPECT_EQ(collation_rank('z'), 115);
-    EXPECT_EQ(collation_rank('Z'), 116);
-    EXPECT_EQ(collation_rank('0'), 117);
-    EXPECT_EQ(collation_rank('9'), 126);
-    EXPECT_EQ(collation_rank(127), 127);
-    EXPECT_EQ(collation_rank(128), -128);
-    EXPECT_EQ(collation_rank(255), -1);
-    // A character held signed ranks as the same byte held unsigned.
-    EXPECT_EQ(collation_rank(static_cast<unsigned char>(static_cast<char>(-1))), -1);
-}
-
-TEST(IsWeightless, ExactlyTheTenMarkupCharacters) {
-    const std::string weightless = " '-@\\^`{}~";
-    for (int byte = 0; byte < 256; ++byte) {
-        bool expected = byte != 0 && weightless.find(static_cast<char>(byte)) != std::string::npos;
-        EXPECT_EQ(is_weightless(static_cast<unsigned char>(byte)), expected ? 1 : -1)
+// A character weighs nothing when putting it into a line, or making a line of
+// it, changes no comparison; the ten of the markup are the only ones.
+TEST(IsWeightless, ExactlyTheCharactersThatChangeNoComparison) {
+    int weightless = 0;
+    for (int byte = 1; byte < 256; ++byte) {
+        const std::string character(1, static_cast<char>(byte));
+        bool changes_nothing = compare_lines(("x" + character + "y").c_str(), "xy") == 0 &&
+                               compare_lines(character.c_str(), "") == 0;
+        EXPECT_EQ(is_weightless(static_cast<unsigned char>(byte)) > 0, changes_nothing)
             << "byte " << byte;
+        weightless += changes_nothing;
     }
+    EXPECT_EQ(weightless, 10);
+    EXPECT_LT(is_weightless('\0'), 0);
 }
 
 struct line_pair {
@@ -68,8 +54,8 @@ struct line_pair {
     int expected;  // compare_lines(first, second)
 };
 
-// Each pair is also checked the other way round, and against the weight
-// strings that the fast sort compares.
+// Each pair is also checked the other way round, and through the program's
+// sort, which must leave both orders of the pair as the plain quicksort does.
 const std::vector<line_pair> line_pairs = {
     // The rank order of single characters.
     {"a", "A", -1},
@@ -139,8 +125,13 @@ TEST(CompareLines, GermanOrderOfPairs) {
             << "«" << pair.first << "» «" << pair.second << "»";
         EXPECT_EQ(compare_lines(b, a), -pair.expected)
             << "«" << pair.second << "» «" << pair.first << "»";
-        EXPECT_EQ(compare_weights(weigh_line(a), weigh_line(b)), pair.expected)
-            << "weights of «" << pair.first << "» «" << pair.second << "»";
+        for (std::vector<std::string> entries :
+             {std::vector<std::string>{pair.first, pair.second}, {pair.second, pair.first}}) {
+            std::vector<std::string> plain = entries;
+            sort_entries(plain, 0, 1, compare_lines);
+            sort_entries_in_german_order(entries);
+            EXPECT_EQ(entries, plain) << "sorting «" << pair.first << "» «" << pair.second << "»";
+        }
     }
 }
 
@@ -152,17 +143,6 @@ TEST(CompareLines, ReadsNothingBehindTheLinesEnds) {
     const char quote_last[] = {'a', '"', '\0', 'z'};
     const char quote_plain[] = {'a', '"', '\0', 'a'};
     EXPECT_EQ(compare_lines(quote_last, quote_plain), 0);
-}
-
-TEST(WeighLine, LeavesOffTrailingZeroWeights) {
-    EXPECT_EQ(weigh_line(""), "");
-    EXPECT_EQ(weigh_line("{}~"), "");
-    // «"a» weighs as a, e; stored as weight + 128.
-    EXPECT_EQ(weigh_line("\"a"),
-              std::string({static_cast<char>(65 + 128), static_cast<char>(73 + 128)}));
-    // «x"»: x, the end (0), then e for the NUL behind the double quote.
-    EXPECT_EQ(weigh_line("x\""), std::string({static_cast<char>(111 + 128), static_cast<char>(128),
-                                              static_cast<char>(73 + 128)}));
 }
 
 }  // namespace

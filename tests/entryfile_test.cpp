@@ -19,11 +19,21 @@ std::FILE* stream_holding(const std::string& bytes) {
     return stream;
 }
 
-int read_all(const std::string& bytes, table& entries, int capacity = entry_capacity) {
+read_status read_all(const std::string& bytes, table& entries, std::size_t capacity = 10000) {
     std::FILE* stream = stream_holding(bytes);
-    int count = read_entries(stream, entries, capacity);
+    read_status status = read_entries(stream, entries, capacity);
     std::fclose(stream);
-    return count;
+    return status;
+}
+
+std::string written_by_write_entries(const table& entries) {
+    std::FILE* stream = std::tmpfile();
+    write_entries(stream, entries);
+    std::string written(static_cast<std::size_t>(std::ftell(stream)), '\0');
+    std::rewind(stream);
+    EXPECT_EQ(std::fread(written.data(), 1, written.size(), stream), written.size());
+    std::fclose(stream);
+    return written;
 }
 
 struct reading_case {
@@ -54,9 +64,8 @@ TEST(ReadEntries, KeptLines) {
         {"bytes 128 to 255 are data", "\xff\x80\n\xff", {"\xff\x80", "\xff"}},
     };
     for (const reading_case& test : cases) {
-        table entries;
-        int count = read_all(test.input, entries);
-        EXPECT_EQ(count, static_cast<int>(test.expected.size())) << test.what;
+        table entries = {"left from before"};
+        EXPECT_EQ(read_all(test.input, entries), read_status::complete) << test.what;
         EXPECT_EQ(entries, test.expected) << test.what;
     }
 }
@@ -65,7 +74,7 @@ TEST(ReadEntries, LinesLongerThanTheReadBlock) {
     std::string huge(200000, 'a');
     huge[100000] = 'b';
     table entries;
-    EXPECT_EQ(read_all(huge + "\r\n" + huge, entries), 2);
+    EXPECT_EQ(read_all(huge + "\r\n" + huge, entries), read_status::complete);
     EXPECT_EQ(entries, (table{huge, huge}));
 }
 
@@ -77,14 +86,17 @@ TEST(ReadEntries, CapacityCountsOnlyKeptLines) {
     }
     input += "\\indexentry{after}{1}\n";
     table entries;
-    EXPECT_EQ(read_all(input, entries), 10000);
+    EXPECT_EQ(read_all(input, entries), read_status::complete);
+    EXPECT_EQ(entries.size(), 10000u);
     EXPECT_EQ(entries.back(), "line 9999");
 
     table too_many;
-    EXPECT_EQ(read_all(input + "one more", too_many), entries_too_many);
+    EXPECT_EQ(read_all(input + "one more", too_many), read_status::too_many_entries);
     table small;
-    EXPECT_EQ(read_all("a\nb\n\\indexentry\n", small, 2), 2);
-    EXPECT_EQ(read_all("a\nb\nc\n", small, 2), entries_too_many);
+    EXPECT_EQ(read_all("a\nb\n\\indexentry\n", small, 2), read_status::complete);
+    EXPECT_EQ(small, (table{"a", "b"}));
+    EXPECT_EQ(read_all("a\nb\nc\n", small, 2), read_status::too_many_entries);
+    EXPECT_EQ(read_all("a\nb\nno line end", small, 2), read_status::too_many_entries);
 }
 
 TEST(ReadEntries, ReadErrorIsNotEndOfInput) {
@@ -92,19 +104,56 @@ TEST(ReadEntries, ReadErrorIsNotEndOfInput) {
     std::FILE* directory = std::fopen(std::filesystem::temp_directory_path().c_str(), "r");
     ASSERT_NE(directory, nullptr);
     table entries;
-    EXPECT_EQ(read_entries(directory, entries, entry_capacity), input_unreadable);
+    EXPECT_EQ(read_entries(directory, entries, 10000), read_status::input_unreadable);
     std::fclose(directory);
 }
 
 TEST(WriteEntries, OneLinePerEntryAndNothingElse) {
-    std::FILE* stream = std::tmpfile();
     const std::string long_entry(5000, 'y');
-    write_entries(stream, {"a", "", "\xff\r", long_entry});
-    std::string written(static_cast<std::size_t>(std::ftell(stream)), '\0');
-    std::rewind(stream);
-    ASSERT_EQ(std::fread(written.data(), 1, written.size(), stream), written.size());
-    std::fclose(stream);
-    EXPECT_EQ(written, "a\n\n\xff\r\n" + long_entry + "\n");
+    EXPECT_EQ(written_by_write_entries({"a", "", "\xff\r", long_entry}),
+              "a\n\n\xff\r\n" + long_entry + "\n");
+    EXPECT_EQ(written_by_write_entries({}), "");
+}
+
+// Entries, with their newline, just below, at and just above the size of the
+// write block, between short ones: each must arrive whole and in place (run
+// under AddressSanitizer, a write past the block fails here).
+TEST(WriteEntries, EntriesAtTheBlockSize) {
+    for (std::size_t size :
+         {io_block_size - 2, io_block_size - 1, io_block_size, io_block_size + 1}) {
+        const std::string big(size, 'b');
+        const table entries = {"a", big, "c", big, big, "", "d"};
+        std::string expected;
+        for (const std::string& entry : entries) expected += entry + "\n";
+        EXPECT_TRUE(written_by_write_entries(entries) == expected) << "entries of " << size;
+    }
+    // A block filled to the last byte by short entries, then one more.
+    table fill(io_block_size / 4, "abc");
+    fill.push_back("z");
+    std::string expected;
+    for (const std::string& entry : fill) expected += entry + "\n";
+    EXPECT_TRUE(written_by_write_entries(fill) == expected);
+}
+
+// Lines that end just before, at and just after the read block's end, and
+// line ends split across it.
+TEST(ReadEntries, LinesAtTheBlockSize) {
+    for (std::size_t size :
+         {io_block_size - 2, io_block_size - 1, io_block_size, io_block_size + 1}) {
+        const std::string line(size, 'r');
+        const std::vector<reading_case> cases = {
+            {"newline", line + "\nnext\n", {line, "next"}},
+            {"CR LF", line + "\r\nnext\n", {line, "next"}},
+            {"index entry", "\\indexentry" + line + "\nnext", {"next"}},
+            {"two of them", line + "\n" + line + "\n", {line, line}},
+            {"no line end", line, {line}},
+        };
+        for (const reading_case& test : cases) {
+            table entries;
+            EXPECT_EQ(read_all(test.input, entries), read_status::complete);
+            EXPECT_TRUE(entries == test.expected) << test.what << ", a line of " << size;
+        }
+    }
 }
 
 }  // namespace

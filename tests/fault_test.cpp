@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "binary_run.h"
-#include "collate/collate.h"
+#include "collate/german_order.h"
+#include "plain_models.h"
 
 namespace {
 
@@ -66,22 +67,6 @@ TEST(Faults, HundredMegabytesInAFewLongLines) {
     EXPECT_TRUE(directory.read("long.phy") ==
                 "Zorn " + tail + "\nUbel " + tail + "\n\\\"Ubel " + tail + "\nUfer " + tail + "\n");
     EXPECT_TRUE(directory.read("long.mvt") == input);
-}
-
-// The kept text of each line: CR before the newline dropped, cut at a NUL.
-std::vector<std::string> kept_lines(const std::string& input) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < input.size()) {
-        std::size_t end = input.find('\n', start);
-        bool has_newline = end != std::string::npos;
-        std::string line = input.substr(start, has_newline ? end - start : std::string::npos);
-        if (has_newline && !line.empty() && line.back() == '\r') line.pop_back();
-        line = line.substr(0, line.find('\0'));
-        if (!line.starts_with("\\indexentry")) lines.push_back(line);
-        start = has_newline ? end + 1 : input.size();
-    }
-    return lines;
 }
 
 TEST(Faults, RandomBinaryInput) {

@@ -8,11 +8,7 @@
 
 namespace {
 
-const std::string progress_killing_to_file =
-    "\n %%   KALMUNEX sortiert \"buch.mvt\" alphabetisch"
-    "\n %%   --- wobei mehrfach genannte Autoren bei wiederholter Nennung\n"
-    " %%       durch \\Ikillname{} ersetzt werden.\n"
-    " %%    Ausgabe in \"buch.phy\".\n";
+const std::string progress_killing_to_file = progress_lines("buch.mvt", true, "buch.phy");
 
 TEST(HiddenKeys, SortByTheKeyAndAreNotWritten) {
     const std::string long_tail(2500, 'q');
@@ -65,15 +61,13 @@ TEST(RepeatedAuthors, KeptWithoutTheOption) {
     directory.write("buch.mvt", book_list);
     binary_result result = run_binary(directory, {"buch.mvt"});
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.standard_output,
-              "\n %%   KALMUNEX sortiert \"buch.mvt\" alphabetisch.\n"
-              " %%    Ausgabe auf die Standard-Ausgabe.\n"
-              "{{Meier}{Hans}}{Buch}\n"
-              "{{Meier}{Hans}}{Aufs\\\"atze}\n"
-              "{{Meier}{Hans}}{Chronik}\n"
-              "{{Meier}{Otto}}{Briefe}\n"
-              "{{M\"uller}{Hans}}{Balladen}\n"
-              "{{M\\\"uller}{Hans}}{Gedichte}\n");
+    EXPECT_EQ(result.standard_output, progress_lines("buch.mvt", false, "") +
+                                          "{{Meier}{Hans}}{Buch}\n"
+                                          "{{Meier}{Hans}}{Aufs\\\"atze}\n"
+                                          "{{Meier}{Hans}}{Chronik}\n"
+                                          "{{Meier}{Otto}}{Briefe}\n"
+                                          "{{M\"uller}{Hans}}{Balladen}\n"
+                                          "{{M\\\"uller}{Hans}}{Gedichte}\n");
 }
 
 TEST(RepeatedAuthors, KillingToStandardOutput) {
@@ -81,13 +75,9 @@ TEST(RepeatedAuthors, KillingToStandardOutput) {
     directory.write("buch.mvt", "{{Ott}{Hans}}{B}\n{{Ott}{Hans}}{A}\n");
     binary_result result = run_binary(directory, {"-K", "buch.mvt"});
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.standard_output,
-              "\n %%   KALMUNEX sortiert \"buch.mvt\" alphabetisch"
-              "\n %%   --- wobei mehrfach genannte Autoren bei wiederholter Nennung\n"
-              " %%       durch \\Ikillname{} ersetzt werden.\n"
-              " %%    Ausgabe auf die Standard-Ausgabe.\n"
-              "{{Ott}{Hans}}{A}\n"
-              "{\\Ikillname{}}{B}\n");
+    EXPECT_EQ(result.standard_output, progress_lines("buch.mvt", true, "") +
+                                          "{{Ott}{Hans}}{A}\n"
+                                          "{\\Ikillname{}}{B}\n");
 }
 
 }  // namespace

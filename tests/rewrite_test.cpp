@@ -109,7 +109,6 @@ TEST(ReplaceRepeatedAuthors, PairsOfEntries) {
         EXPECT_EQ(entries[0], test.previous);
         EXPECT_EQ(entries[1], test.expected)
             << "«" << test.previous << "» then «" << test.entry << "»";
-        EXPECT_EQ(same_author(test.entry.c_str(), test.previous.c_str()), entries[1] != test.entry);
     }
 }
 
@@ -138,12 +137,16 @@ TEST(ReplaceRepeatedAuthors, SmallTablesAndLongEntries) {
     EXPECT_EQ(long_entries[1], "{\\Ikillname{}}" + rest);
 }
 
-TEST(IsAuthorNeutral, ExactlyTheEightCharacters) {
+// The characters that the author comparison passes over, as the manual names
+// them; braces, NUL and every other byte count.
+TEST(ReplaceRepeatedAuthors, PassesOverTheEightNeutralCharacters) {
     const std::string neutral = " '-@\\^`~";
-    for (int byte = 0; byte < 256; ++byte) {
-        bool expected = byte != 0 && neutral.find(static_cast<char>(byte)) != std::string::npos;
-        EXPECT_EQ(is_author_neutral(static_cast<unsigned char>(byte)), expected ? 1 : -1)
-            << "byte " << byte;
+    for (int byte = 1; byte < 256; ++byte) {
+        const std::string character(1, static_cast<char>(byte));
+        table entries = {"{{Meier}{Hans}}{B}", "{{Me" + character + "ier}{Hans}}{A}"};
+        replace_repeated_authors(entries);
+        bool replaced = entries[1] == "{\\Ikillname{}}{A}";
+        EXPECT_EQ(replaced, neutral.find(character) != std::string::npos) << "byte " << byte;
     }
 }
 

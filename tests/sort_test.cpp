@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "collate/collate.h"
+#include "collate/german_order.h"
 
 namespace {
 
@@ -126,6 +127,22 @@ TEST(SortEntries, ManyEqualEntries) {
     for (int i = 0; i < 3000; ++i)
         entries.push_back(ways[(i * 7) % ways.size()] + std::string(i % 3, '~'));
     EXPECT_EQ(sort_fast(entries), sort_plainly(entries));
+}
+
+// Entries that weigh the same cost the replayed quicksort a step each, not a
+// step per pair: a pivot that holds its range's least ordinal moves to the
+// front without a partition.
+TEST(SortEntries, EqualEntriesCostNoPartitionEach) {
+    const std::size_t count = 10000;
+    const table identical(count, "{{M\\\"uller}{Wilhelm}}{Die sch\\\"one M\\\"ullerin}");
+    EXPECT_LE(count_fast_sort_steps(identical), 3 * count);
+    EXPECT_LE(count_fast_sort_steps(table(count, "")), 3 * count);
+
+    // Groups of equal entries: each group costs about its size after the
+    // partition that first meets it.
+    table groups;
+    for (std::size_t i = 0; i < count; ++i) groups.push_back("group " + std::to_string(i % 20));
+    EXPECT_LE(count_fast_sort_steps(groups), 40 * count);
 }
 
 }  // namespace

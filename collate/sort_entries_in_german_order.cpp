@@ -1,4 +1,5 @@
 #include "collate/collate.h"
+#include "collate/german_order.h"
 
 #include <algorithm>
 #include <array>
@@ -6,21 +7,23 @@
 #include <cstring>
 #include <utility>
 
-#include "collate/collation_tables.h"
+#include "weights.h"
 
-// The same quicksort as sort_entries, run on each entry's rank among the
-// distinct weights instead of its text, so that a comparison costs one integer
-// test.  The permutation depends only on the signs of the comparisons, so it is
-// the one sort_entries gives with compare_lines.
+// The quicksort of sort_entries, replayed on each entry's ordinal among the
+// distinct weight strings instead of its text, so that a comparison costs one
+// integer test.  The permutation depends only on the signs of the
+// comparisons, so it is the one sort_entries gives with compare_lines.
 
 namespace {
 
-struct ranked_slot {
-    int rank;
-    int entry;
+using collation_detail::zero_weight_byte;
+
+struct ordinal_slot {
+    int ordinal;  // equal weights share one; ordinals order as weights do
+    int entry;    // the entry's slot before the sort
 };
 
-// The first 32 weights of an entry as four numbers that compare as the
+// The first 32 weight bytes of an entry as four numbers that compare as the
 // weights do; most entries differ there.
 constexpr std::size_t head_length = 32;
 
@@ -30,7 +33,7 @@ struct weight_head {
     int entry;
 };
 
-// Eight weights as one number, the first in the top byte.
+// Eight weight bytes as one number, the first in the top byte.
 std::uint64_t read_part(const unsigned char* weights) {
     std::uint64_t part = 0;
     for (int i = 0; i < 8; ++i) part = part << 8 | weights[i];
@@ -39,11 +42,9 @@ std::uint64_t read_part(const unsigned char* weights) {
 
 weight_head make_head(const std::string& entry, int index) {
     unsigned char weights[head_length + 2];
-    std::size_t count = write_weights(entry.c_str(), reinterpret_cast<char*>(weights), head_length);
-    // Missing weights are zero weights, as compare_weights continues a
-    // shorter entry.
-    if (count < head_length)
-        std::memset(weights + count, collation_detail::zero_weight, head_length - count);
+    std::size_t count = collation_detail::write_weights(entry.c_str(), weights, head_length);
+    // Missing weights are zero weights, as a shorter weight string continues.
+    if (count < head_length) std::memset(weights + count, zero_weight_byte, head_length - count);
     weight_head head{{}, count <= head_length, index};
     for (std::size_t part = 0; part < head.parts.size(); ++part)
         head.parts[part] = read_part(weights + 8 * part);
@@ -57,8 +58,8 @@ int compare_parts(const weight_head& a, const weight_head& b) {
     return 0;
 }
 
-// Dense ranks: equal weights share a rank, and ranks order as weights do.
-std::vector<ranked_slot> rank_entries(const std::vector<std::string>& entries) {
+// Each entry in its own slot, with its ordinal.
+std::vector<ordinal_slot> number_entries(const std::vector<std::string>& entries) {
     std::vector<weight_head> heads;
     heads.reserve(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i)
@@ -73,14 +74,15 @@ std::vector<ranked_slot> rank_entries(const std::vector<std::string>& entries) {
         auto& [begin, length] = weights_span[entry];
         if (length != std::string::npos) return;
         begin = tail_weights.size();
-        length = append_weights(tail_weights, entries[entry].c_str());
+        length = collation_detail::append_weights(tail_weights, entries[entry].c_str());
     };
     auto compare_tails = [&](int a, int b) {
         weigh(a);
         weigh(b);  // may move tail_weights: views only after both
         std::string_view all(tail_weights);
-        return compare_weights(all.substr(weights_span[a].first, weights_span[a].second),
-                               all.substr(weights_span[b].first, weights_span[b].second));
+        return collation_detail::compare_weight_strings(
+            all.substr(weights_span[a].first, weights_span[a].second),
+            all.substr(weights_span[b].first, weights_span[b].second));
     };
     auto compare_heads = [&](const weight_head& a, const weight_head& b) {
         if (int order = compare_parts(a, b); order != 0) return order;
@@ -90,70 +92,78 @@ std::vector<ranked_slot> rank_entries(const std::vector<std::string>& entries) {
     std::sort(heads.begin(), heads.end(),
               [&](const weight_head& a, const weight_head& b) { return compare_heads(a, b) < 0; });
 
-    std::vector<ranked_slot> slots(entries.size());
-    int rank = 0;
+    std::vector<ordinal_slot> slots(entries.size());
+    int ordinal = 0;
     for (std::size_t k = 0; k < heads.size(); ++k) {
-        if (k > 0 && compare_heads(heads[k - 1], heads[k]) != 0) ++rank;
-        slots[heads[k].entry] = ranked_slot{rank, heads[k].entry};
+        if (k > 0 && compare_heads(heads[k - 1], heads[k]) != 0) ++ordinal;
+        slots[heads[k].entry] = ordinal_slot{ordinal, heads[k].entry};
     }
     return slots;
 }
 
-// `least_count` slots of the range hold its least rank `least_rank` (0 slots
-// when that is not known).  A pivot of the least rank has nothing below it, so
-// its partition would only move it to the front: that step costs nothing here.
-// This keeps entries that weigh the same from costing a comparison per pair.
-void sort_ranked(std::vector<ranked_slot>& slots, int first, int last, int least_rank,
-                 int least_count) {
+// `least_count` slots of the range hold its least ordinal `least_ordinal` (0
+// slots when that is not known).  A pivot of the least ordinal has nothing
+// below it, so its partition would only move it to the front: that step costs
+// nothing here.  This keeps entries that weigh the same from costing a
+// comparison per pair.  Returns how many slots it looked at.
+std::size_t replay_quicksort(std::vector<ordinal_slot>& slots, int first, int last,
+                             int least_ordinal, int least_count) {
+    std::size_t steps = 0;
     while (first < last) {
         int middle = first + (last - first) / 2;
-        if (least_count > 0 && slots[middle].rank == least_rank) {
+        ++steps;
+        if (least_count > 0 && slots[middle].ordinal == least_ordinal) {
             std::swap(slots[first], slots[middle]);
             ++first;
             --least_count;
             continue;
         }
         std::swap(slots[first], slots[middle]);
-        int pivot = slots[first].rank;
+        int pivot = slots[first].ordinal;
         int last_below = first;
         int equal_to_pivot = 0;
         for (int i = first + 1; i <= last; ++i) {
-            if (slots[i].rank < pivot) {
+            if (slots[i].ordinal < pivot) {
                 std::swap(slots[++last_below], slots[i]);
-            } else if (slots[i].rank == pivot) {
+            } else if (slots[i].ordinal == pivot) {
                 ++equal_to_pivot;
             }
         }
+        steps += static_cast<std::size_t>(last - first);
         std::swap(slots[first], slots[last_below]);
-        // Everything above the pivot's place ranks at least as high as the pivot.
+        // Everything above the pivot's place has at least the pivot's ordinal.
         if (last_below - first < last - last_below) {
-            sort_ranked(slots, first, last_below - 1, 0, 0);
+            steps += replay_quicksort(slots, first, last_below - 1, 0, 0);
             first = last_below + 1;
-            least_rank = pivot;
+            least_ordinal = pivot;
             least_count = equal_to_pivot;
         } else {
-            sort_ranked(slots, last_below + 1, last, pivot, equal_to_pivot);
+            steps += replay_quicksort(slots, last_below + 1, last, pivot, equal_to_pivot);
             last = last_below - 1;
             least_count = 0;
         }
     }
+    return steps;
 }
 
-}  // namespace
-
-void sort_entries_in_german_order(std::vector<std::string>& entries) {
-    std::vector<ranked_slot> slots = rank_entries(entries);
+// Puts the entries into German order; returns how many slots the replay
+// looked at.
+std::size_t sort_by_ordinals(std::vector<std::string>& entries) {
+    std::vector<ordinal_slot> slots = number_entries(entries);
+    std::size_t steps = 0;
     int distinct = 0;
-    for (const ranked_slot& slot : slots) distinct = std::max(distinct, slot.rank + 1);
+    for (const ordinal_slot& slot : slots) distinct = std::max(distinct, slot.ordinal + 1);
     if (distinct == static_cast<int>(slots.size())) {
         // No two entries weigh the same: every sort leaves the one order.
-        std::vector<ranked_slot> by_rank(slots.size());
-        for (const ranked_slot& slot : slots) by_rank[slot.rank] = slot;
-        slots = std::move(by_rank);
+        std::vector<ordinal_slot> by_ordinal(slots.size());
+        for (const ordinal_slot& slot : slots) by_ordinal[slot.ordinal] = slot;
+        slots = std::move(by_ordinal);
     } else {
-        sort_ranked(slots, 0, static_cast<int>(slots.size()) - 1, 0, 0);
+        steps = replay_quicksort(slots, 0, static_cast<int>(slots.size()) - 1, 0, 0);
     }
-    // Move each entry to its place, following the cycles of the permutation.
+    // Move each entry to its place, following the cycles of the permutation;
+    // nothing is allocated from here on, so a failure leaves the entries as
+    // they were.
     std::vector<int> place(slots.size());
     for (std::size_t i = 0; i < slots.size(); ++i) place[slots[i].entry] = static_cast<int>(i);
     for (int i = 0; i < static_cast<int>(place.size()); ++i) {
@@ -163,4 +173,15 @@ void sort_entries_in_german_order(std::vector<std::string>& entries) {
             std::swap(place[i], place[target]);
         }
     }
+    return steps;
+}
+
+}  // namespace
+
+void sort_entries_in_german_order(std::vector<std::string>& entries) {
+    sort_by_ordinals(entries);
+}
+
+std::size_t count_fast_sort_steps(std::vector<std::string> entries) {
+    return sort_by_ordinals(entries);
 }

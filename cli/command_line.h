@@ -1,0 +1,20 @@
+// Internal to cli: the command line, taken apart into what the run is asked
+// to do.
+#ifndef KALMUNEX_CLI_COMMAND_LINE_H
+#define KALMUNEX_CLI_COMMAND_LINE_H
+
+#include <optional>
+#include <string>
+
+struct request {
+    std::string input_name;
+    std::optional<std::string> output_name;  // none: standard output
+    bool replace_authors = false;            // -K or -k
+};
+
+// The request, or nothing when the command line asks for no run: then the
+// usage banner or the messages about the arguments have been printed, and the
+// run ends with status 1.  May throw std::bad_alloc.
+std::optional<request> parse_command_line(int argc, char** argv);
+
+#endif

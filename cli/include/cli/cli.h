@@ -1,0 +1,17 @@
+// The command-line run of kalmunex.
+//
+//   kalmunex [-K|-k]... INPUT [OUTPUT]
+//
+// Sorts the kept lines of INPUT in German order, removes hidden sort keys,
+// under -K or -k replaces repeated authors, and writes the result to OUTPUT
+// or to standard output.  Progress and error messages are LaTeX comment lines
+// on standard output; only a failure to write standard output itself is
+// reported on standard error.
+#ifndef KALMUNEX_CLI_CLI_H
+#define KALMUNEX_CLI_CLI_H
+
+// Runs kalmunex on the process's arguments and returns the exit status, 0 or
+// 1.  Throws nothing; running out of memory is reported as a failure.
+int run_kalmunex(int argc, char** argv);
+
+#endif

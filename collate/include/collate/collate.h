@@ -1,0 +1,32 @@
+// German order of entry lines: the sort that the program runs.
+//
+// Lines compare character by character by a fixed rank: punctuation and other
+// signs first, then the letters with each lower-case letter directly before its
+// upper-case partner (a A b B ... z Z), then the digits, then DEL.  Bytes from
+// 128 to 255 rank below everything, the end of the line included.  Ten
+// characters of LaTeX markup weigh nothing (blank ' - @ \ ^ ` { } ~), and the
+// umlaut notation «"a» / «\"a» weighs as «ae» («"s» as «ss»).
+//
+//   std::vector<std::string> entries = {"Zebra", "M\\\"uller", "apfel"};
+//   sort_entries_in_german_order(entries);  // apfel, M\"uller, Zebra
+//
+// The order itself is defined by compare_lines and the quicksort sort_entries
+// in collate/german_order.h, which is there for checking this sort against it.
+//
+// Every function here may throw std::bad_alloc, and nothing else; the entries
+// are then as they were.
+#ifndef KALMUNEX_COLLATE_COLLATE_H
+#define KALMUNEX_COLLATE_COLLATE_H
+
+#include <string>
+#include <vector>
+
+// Leaves the entries in exactly the order that
+// sort_entries(entries, 0, size - 1, compare_lines) gives, equal entries
+// included, without its cost on entries that weigh the same.
+void sort_entries_in_german_order(std::vector<std::string>& entries);
+
+// 1 for the ten characters of LaTeX markup that weigh nothing, otherwise -1.
+int is_weightless(unsigned char character);
+
+#endif
