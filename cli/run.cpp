@@ -1,16 +1,15 @@
 #include "cli/cli.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <new>
-#include <system_error>
 #include <vector>
 
 #include "collate/collate.h"
 #include "command_line.h"
 #include "entryfile/entryfile.h"
 #include "messages.h"
+#include "output_file.h"
 #include "rewrite/rewrite.h"
 
 namespace {
@@ -25,43 +24,87 @@ struct file_closer {
     void operator()(std::FILE* stream) const { std::fclose(stream); }
 };
 
-// Different names can still denote one file ("./x.mvt", a link); opening it for
-// writing would empty the input before it is read.
-bool is_one_file(const std::string& input_name, const std::string& output_name) {
-    if (input_name == output_name) return true;
-    std::error_code error;
-    return std::filesystem::equivalent(input_name, output_name, error) && !error;
+void report_refused_output(const char* output_name) {
+    std::printf(message_output_refused, message_prefix, output_name);
+    std::printf(message_output_hint, message_prefix);
 }
 
-// The entries have reached their destination whole only when flushing (and,
-// for a named file, closing) finds no error.
-bool finish_output(std::FILE* output_stream, bool to_file) {
-    bool complete = std::fflush(output_stream) == 0 && !std::ferror(output_stream);
-    if (to_file && std::fclose(output_stream) != 0) complete = false;
-    return complete;
+// Sorts the entries and rewrites them, between the progress message that
+// opens a line and the one that ends it.
+void sort_and_rewrite(std::vector<std::string>& entries, const request& asked) {
+    std::printf(message_sorting, message_prefix, asked.input_name.c_str());
+    try {
+        sort_entries_in_german_order(entries);
+        strip_hidden_keys(entries);
+        if (asked.replace_authors) {
+            std::printf(message_killing, message_prefix);
+            std::printf(message_killing_with, message_prefix, kill_name);
+            replace_repeated_authors(entries);
+        }
+    } catch (const std::bad_alloc&) {
+        // The report of it then stands on a line of its own.
+        std::fputc('\n', stdout);
+        throw;
+    }
+    std::fputs(message_sorting_done, stdout);
+}
+
+// Writes the entries behind the progress lines, which stay in the stream's
+// buffer until then.
+int write_to_standard_output(const std::vector<std::string>& entries) {
+    write_entries(stdout, entries);
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return exit_success;
+    std::fprintf(stderr, message_standard_output_incomplete, message_prefix);
+    return exit_failure;
+}
+
+int write_to_file(const std::vector<std::string>& entries, const std::string& output_name) {
+    std::optional<output_file> output = open_output_file(output_name);
+    if (!output) {
+        report_refused_output(output_name.c_str());
+        return exit_failure;
+    }
+    try {
+        write_entries(output->stream, entries);
+    } catch (const std::bad_alloc&) {
+        discard_output_file(*output);
+        throw;
+    }
+    if (close_output_file(*output)) return exit_success;
+    // Said on standard error when standard output itself cannot take it.
+    std::printf(message_file_incomplete, message_prefix, output_name.c_str());
+    if (std::fflush(stdout) != 0)
+        std::fprintf(stderr, message_file_incomplete, message_prefix, output_name.c_str());
+    return exit_failure;
 }
 
 int run(const request& asked) {
     const char* input_name = asked.input_name.c_str();
-    const char* output_name = asked.output_name ? asked.output_name->c_str() : nullptr;
 
-    // 1. Refuse one file under two names.
-    if (output_name != nullptr && is_one_file(asked.input_name, *asked.output_name)) {
+    // 1. One file under two names is refused before anything is opened.
+    if (asked.output_name && (asked.input_name == *asked.output_name ||
+                              name_one_file(asked.input_name, *asked.output_name))) {
         std::printf(message_same_file, message_prefix);
         return exit_failure;
     }
-    // 2. Open both files, and only then test the opens: a missing input is
-    // reported before an output that cannot be written.
+
+    // 2. Open the input; then make sure that the output can be written, but
+    // leave it as it is: it is replaced only once the new text is whole, so a
+    // run that fails leaves the previous output in place.
     std::unique_ptr<std::FILE, file_closer> input_stream(std::fopen(input_name, "r"));
-    std::FILE* output_stream = output_name != nullptr ? std::fopen(output_name, "w") : stdout;
     if (input_stream == nullptr) {
         std::printf(message_input_unreadable, message_prefix, input_name);
         return exit_failure;
     }
-    if (output_stream == nullptr) {
-        std::printf(message_output_refused, message_prefix, output_name);
-        std::printf(message_output_hint, message_prefix);
-        return exit_failure;
+    if (asked.output_name) {
+        if (may_be_one_file(input_stream.get(), *asked.output_name)) {
+            std::printf(message_same_file, message_prefix);
+            return exit_failure;
+        }
+        if (!can_write_output(*asked.output_name)) {
+            report_refused_output(asked.output_name->c_str());
+            return exit_failure;
+        }
     }
 
     // 3. Read.
@@ -80,38 +123,24 @@ int run(const request& asked) {
     input_stream.reset();
 
     // 4. Sort, strip the hidden keys, replace repeated authors.
-    std::printf(message_sorting, message_prefix, input_name);
-    sort_entries_in_german_order(entries);
-    strip_hidden_keys(entries);
-    if (asked.replace_authors) {
-        std::printf(message_killing, message_prefix);
-        std::printf(message_killing_with, message_prefix, kill_name);
-        replace_repeated_authors(entries);
-    }
-    std::fputs(message_sorting_done, stdout);
+    sort_and_rewrite(entries, asked);
 
     // 5. Write.
     std::printf(message_output, message_prefix);
-    if (output_name != nullptr) {
-        std::printf(message_output_to_file, output_name);
-    } else {
+    if (!asked.output_name) {
         std::fputs(message_output_to_standard, stdout);
+        return write_to_standard_output(entries);
     }
-    write_entries(output_stream, entries);
-    if (finish_output(output_stream, output_name != nullptr)) return exit_success;
-    if (output_name != nullptr) {
-        std::printf(message_file_incomplete, message_prefix, output_name);
-    } else {
-        std::fprintf(stderr, message_standard_output_incomplete, message_prefix);
-    }
-    return exit_failure;
+    std::printf(message_output_to_file, asked.output_name->c_str());
+    return write_to_file(entries, *asked.output_name);
 }
 
 }  // namespace
 
 int run_kalmunex(int argc, char** argv) {
-    // Every allocation of the run happens before the first entry is written,
-    // so running out of memory never leaves a partial output.
+    // Nothing is written before every allocation but the write block's has
+    // succeeded, and a named output is replaced only when whole: running out
+    // of memory never leaves a partial output.
     try {
         std::optional<request> asked = parse_command_line(argc, argv);
         if (!asked) return exit_failure;

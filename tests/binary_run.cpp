@@ -1,5 +1,6 @@
 #include "binary_run.h"
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,6 +41,10 @@ scratch_directory::~scratch_directory() {
 }
 
 void scratch_directory::write(const std::string& name, const std::string& bytes) const {
+    if (name.ends_with('/')) {
+        std::filesystem::create_directory(path_ / name);
+        return;
+    }
     std::ofstream file(path_ / name, std::ios::binary);
     file << bytes;
 }
@@ -58,7 +63,8 @@ binary_result run_binary(const scratch_directory& directory,
     const std::filesystem::path output_capture = directory.path().parent_path() / "stdout";
     const std::filesystem::path error_capture = directory.path().parent_path() / "stderr";
     std::string command = "cd " + quoted_for_shell(directory.path()) + " && " +
-                          setting.shell_prefix + " exec " + quoted_for_shell(KALMUNEX_BINARY);
+                          setting.shell_prefix + " exec " + setting.wrapper + " " +
+                          quoted_for_shell(KALMUNEX_BINARY);
     for (const std::string& argument : arguments) command += " " + quoted_for_shell(argument);
     std::string standard_output =
         setting.standard_output_to.empty() ? output_capture.string() : setting.standard_output_to;
@@ -71,6 +77,24 @@ binary_result run_binary(const scratch_directory& directory,
     if (setting.standard_output_to.empty()) result.standard_output = read_file(output_capture);
     result.standard_error = read_file(error_capture);
     return result;
+}
+
+int start_binary(const scratch_directory& directory, const std::vector<std::string>& arguments,
+                 const std::string& standard_output_to) {
+    pid_t child = fork();
+    if (child != 0) return child;
+    if (chdir(directory.path().c_str()) != 0) _exit(127);
+    int null = open("/dev/null", O_RDWR);
+    int output = open(standard_output_to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(null, 0);
+    dup2(output, 1);
+    dup2(null, 2);
+    std::vector<char*> argv = {const_cast<char*>(KALMUNEX_BINARY)};
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(KALMUNEX_BINARY, argv.data());
+    _exit(127);
 }
 
 std::string progress_lines(const std::string& input_name, bool replace_authors,

@@ -7,6 +7,12 @@
 #include <string>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool address_sanitized = true;
+#else
+inline constexpr bool address_sanitized = false;
+#endif
+
 struct binary_result {
     int status = -1;
     std::string standard_output;
@@ -22,6 +28,7 @@ class scratch_directory {
     scratch_directory& operator=(const scratch_directory&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
+    // A name that ends in '/' makes a folder.
     void write(const std::string& name, const std::string& bytes) const;
     std::string read(const std::string& name) const;
     bool holds(const std::string& name) const;
@@ -35,11 +42,19 @@ struct run_setting {
     std::string standard_output_to;
     // Shell words put in front of the program (e.g. "ulimit -v 65536;").
     std::string shell_prefix;
+    // A program that runs kalmunex (e.g. "setpriv --reuid=65534").
+    std::string wrapper;
 };
 
 binary_result run_binary(const scratch_directory& directory,
                          const std::vector<std::string>& arguments,
                          const run_setting& setting = {});
+
+// Starts the binary in the background, without a shell, standard output to
+// `standard_output_to` and standard error to /dev/null; returns its process
+// id.
+int start_binary(const scratch_directory& directory, const std::vector<std::string>& arguments,
+                 const std::string& standard_output_to = "/dev/null");
 
 // The file's bytes, or an empty string when it cannot be read.
 std::string read_file(const std::filesystem::path& path);

@@ -14,12 +14,6 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool address_sanitized = true;
-#else
-constexpr bool address_sanitized = false;
-#endif
-
 TEST(Faults, OutputThatIsADirectory) {
     scratch_directory directory;
     directory.write("in.mvt", "b\na\n");
@@ -42,11 +36,11 @@ TEST(Faults, MemoryExhaustion) {
     directory.write("big.mvt", input);
     binary_result result =
         run_binary(directory, {"big.mvt", "big.phy"},
-                   {.standard_output_to = "", .shell_prefix = "ulimit -v 65536;"});
+                   {.standard_output_to = "", .shell_prefix = "ulimit -v 65536;", .wrapper = ""});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.standard_output, "Fehler: Datei zu gross.\n");
     EXPECT_EQ(result.standard_error, "");
-    EXPECT_EQ(directory.read("big.phy"), "");
+    EXPECT_FALSE(directory.holds("big.phy"));
 
     // The same file with the memory it needs.
     binary_result enough = run_binary(directory, {"big.mvt", "big.phy"});

@@ -100,7 +100,7 @@ const std::vector<run_case> run_cases = {
      {},
      1,
      unreadable("missing.mvt"),
-     {{"out.phy", ""}}},
+     {{"out.phy", std::nullopt}}},
     {"output in a missing folder",
      {"in.mvt", "no/such/dir.phy"},
      {{"in.mvt", unsorted}},
@@ -124,7 +124,7 @@ const std::vector<run_case> run_cases = {
      {{"folder.mvt/", ""}},
      1,
      unreadable("folder.mvt"),
-     {{"out.phy", ""}}},
+     {{"out.phy", std::nullopt}}},
 
     {"to standard output, behind the progress lines",
      {"buch.mvt"},
@@ -162,7 +162,7 @@ const std::vector<run_case> run_cases = {
      {{"over.mvt", full_table + "one more\n"}},
      1,
      too_large,
-     {{"over.phy", ""}}},
+     {{"over.phy", std::nullopt}}},
     {"one line more, to standard output",
      {"over.mvt"},
      {{"over.mvt", full_table + "one more\n"}},
@@ -182,13 +182,7 @@ const std::vector<run_case> run_cases = {
 TEST(Run, Cases) {
     for (const run_case& test : run_cases) {
         scratch_directory directory;
-        for (const auto& [name, bytes] : test.before) {
-            if (name.ends_with('/')) {
-                std::filesystem::create_directory(directory.path() / name);
-            } else {
-                directory.write(name, bytes);
-            }
-        }
+        for (const auto& [name, bytes] : test.before) directory.write(name, bytes);
         binary_result result = run_binary(directory, test.arguments);
         EXPECT_EQ(result.status, test.status) << test.what;
         EXPECT_EQ(result.standard_output, test.standard_output) << test.what;
@@ -201,6 +195,44 @@ TEST(Run, Cases) {
             EXPECT_TRUE(directory.holds(name)) << test.what << ": " << name;
             EXPECT_TRUE(directory.read(name) == *bytes) << test.what << ": " << name;
         }
+    }
+}
+
+// A failed run leaves an existing output exactly as it was.
+TEST(Run, FailuresLeaveTheOutputAsItWas) {
+    const std::string old_output = "{{Alt}{Text}}{1}\n";
+    struct failure_case {
+        const char* what;
+        std::vector<std::string> arguments;
+        files before;
+        std::string standard_output;
+    };
+    const std::vector<failure_case> cases = {
+        {"missing input", {"missing.mvt", "out.phy"}, {}, unreadable("missing.mvt")},
+        {"input that is a folder",
+         {"-K", "folder.mvt", "out.phy"},
+         {{"folder.mvt/", ""}},
+         unreadable("folder.mvt")},
+        {"one line more", {"over.mvt", "out.phy"}, {{"over.mvt", full_table + "x\n"}}, too_large},
+        {"unknown option",
+         {"in.mvt", "out.phy", "-x"},
+         {{"in.mvt", unsorted}},
+         unknown_option("-x")},
+    };
+    for (const failure_case& test : cases) {
+        scratch_directory directory;
+        directory.write("out.phy", old_output);
+        for (const auto& [name, bytes] : test.before) directory.write(name, bytes);
+        binary_result result = run_binary(directory, test.arguments);
+        EXPECT_EQ(result.status, 1) << test.what;
+        EXPECT_EQ(result.standard_output, test.standard_output) << test.what;
+        EXPECT_EQ(directory.read("out.phy"), old_output) << test.what;
+        // Nothing else is left behind.
+        std::size_t files_left = 0;
+        for ([[maybe_unused]] const auto& file :
+             std::filesystem::directory_iterator(directory.path()))
+            ++files_left;
+        EXPECT_EQ(files_left, 1 + test.before.size()) << test.what;
     }
 }
 
@@ -225,22 +257,30 @@ TEST(Run, OneFileUnderTwoNamesIsRefused) {
     }
 }
 
+// Small output fails at the final flush; output of several write blocks fails
+// while it is written, which only the stream's error flag tells.
 TEST(Run, WriteErrorsAreFailures) {
-    scratch_directory directory;
-    directory.write("in.mvt", unsorted);
+    std::string large;
+    for (int i = 0; i < 2000; ++i)
+        large += "Zeile " + std::to_string(i) + std::string(100, 'w') + "\n";
+    for (const std::string& input : {unsorted, large}) {
+        scratch_directory directory;
+        directory.write("in.mvt", input);
 
-    binary_result to_file = run_binary(directory, {"in.mvt", "/dev/full"});
-    EXPECT_EQ(to_file.status, 1);
-    EXPECT_EQ(to_file.standard_output,
-              progress_lines("in.mvt", false, "/dev/full") +
-                  "\n %%  Schreibfehler: Ausgabe in \"/dev/full\" ist unvollst\"andig.\n");
+        binary_result to_file = run_binary(directory, {"in.mvt", "/dev/full"});
+        EXPECT_EQ(to_file.status, 1) << input.size();
+        EXPECT_EQ(to_file.standard_output,
+                  progress_lines("in.mvt", false, "/dev/full") +
+                      "\n %%  Schreibfehler: Ausgabe in \"/dev/full\" ist unvollst\"andig.\n");
 
-    binary_result to_standard =
-        run_binary(directory, {"in.mvt"}, {.standard_output_to = "/dev/full", .shell_prefix = ""});
-    EXPECT_EQ(to_standard.status, 1);
-    EXPECT_EQ(to_standard.standard_error,
-              "\n %%  Schreibfehler: Ausgabe auf die Standard-Ausgabe ist unvollst\"andig.\n");
-    EXPECT_EQ(directory.read("in.mvt"), unsorted);
+        binary_result to_standard =
+            run_binary(directory, {"in.mvt"},
+                       {.standard_output_to = "/dev/full", .shell_prefix = "", .wrapper = ""});
+        EXPECT_EQ(to_standard.status, 1) << input.size();
+        EXPECT_EQ(to_standard.standard_error,
+                  "\n %%  Schreibfehler: Ausgabe auf die Standard-Ausgabe ist unvollst\"andig.\n");
+        EXPECT_TRUE(directory.read("in.mvt") == input);
+    }
 }
 
 }  // namespace

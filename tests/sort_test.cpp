@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -103,6 +104,30 @@ TEST(SortEntries, FastSortKeepsThePlainSortsPermutation) {
         for (int i = 0; i < size; ++i)
             entries[i] += std::string(static_cast<std::size_t>(i % 7), ' ');
         ASSERT_EQ(sort_fast(entries), sort_plainly(entries)) << "round " << round;
+    }
+}
+
+// The fast sort compares the first 32 weights of each entry at once and the
+// rest only on a tie: entries whose weights end just before, at and just
+// after that border, with a double quote whose zero weight falls inside it,
+// and weightless characters that shift the weights against the characters.
+TEST(SortEntries, EntriesAtTheBorderOfTheFirstWeights) {
+    table entries;
+    for (std::size_t length : {30, 31, 32, 33, 34}) {
+        const std::string as(length, 'a');
+        for (const char* ending : {"", "\"", "\"\"", "a", "\x80", "!", "\"s", "\"a"}) {
+            entries.push_back(as + ending);
+            entries.push_back("{" + as + "}" + ending);
+            entries.push_back(as.substr(0, 10) + " - ~" + as.substr(10) + ending);
+        }
+    }
+    std::mt19937 random(15);
+    for (int round = 0; round < 200; ++round) {
+        std::shuffle(entries.begin(), entries.end(), random);
+        table tagged = entries;
+        for (std::size_t i = 0; i < tagged.size(); ++i)
+            tagged[i] += std::string(static_cast<std::size_t>(i % 5), '@');
+        ASSERT_EQ(sort_fast(tagged), sort_plainly(tagged)) << "round " << round;
     }
 }
 
