@@ -43,6 +43,9 @@ std::optional<request> parse_command_line(int argc, char** argv) {
     request asked;
     asked.replace_authors = remove_option(arguments, "-K");
     if (remove_option(arguments, "-k")) asked.replace_authors = true;
+    bool utf8 = remove_option(arguments, "-u");
+    if (remove_option(arguments, "-U")) utf8 = true;
+    if (utf8) asked.weighing = line_weighing::utf8;
     if (arguments.size() == 1) {
         print_usage_banner();
         return std::nullopt;

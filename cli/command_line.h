@@ -6,10 +6,13 @@
 #include <optional>
 #include <string>
 
+#include "collate/collate.h"
+
 struct request {
     std::string input_name;
-    std::optional<std::string> output_name;  // none: standard output
-    bool replace_authors = false;            // -K or -k
+    std::optional<std::string> output_name;         // none: standard output
+    bool replace_authors = false;                   // -K or -k
+    line_weighing weighing = line_weighing::bytes;  // -u or -U: utf8
 };
 
 // The request, or nothing when the command line asks for no run: then the

@@ -34,7 +34,7 @@ void report_refused_output(const char* output_name) {
 void sort_and_rewrite(std::vector<std::string>& entries, const request& asked) {
     std::printf(message_sorting, message_prefix, asked.input_name.c_str());
     try {
-        sort_entries_in_german_order(entries);
+        sort_entries_in_german_order(entries, asked.weighing);
         strip_hidden_keys(entries);
         if (asked.replace_authors) {
             std::printf(message_killing, message_prefix);

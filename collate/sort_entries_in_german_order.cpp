@@ -5,8 +5,10 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <utility>
 
+#include "utf8_sort_form.h"
 #include "weights.h"
 
 // The quicksort of sort_entries, replayed on each entry's ordinal among the
@@ -40,9 +42,9 @@ std::uint64_t read_part(const unsigned char* weights) {
     return part;
 }
 
-weight_head make_head(const std::string& entry, int index) {
+weight_head make_head(const char* text, int index) {
     unsigned char weights[head_length + 2];
-    std::size_t count = collation_detail::write_weights(entry.c_str(), weights, head_length);
+    std::size_t count = collation_detail::write_weights(text, weights, head_length);
     // Missing weights are zero weights, as a shorter weight string continues.
     if (count < head_length) std::memset(weights + count, zero_weight_byte, head_length - count);
     weight_head head{{}, count <= head_length, index};
@@ -58,23 +60,52 @@ int compare_parts(const weight_head& a, const weight_head& b) {
     return 0;
 }
 
+// What each entry is weighed by: the entry itself, or its sort form under -u
+// when it has bytes from 128 up (only those need a copy).
+struct weighed_texts {
+    std::vector<const char*> texts;
+    std::string sort_forms;  // one after the other, each with its NUL
+};
+
+weighed_texts choose_texts(const std::vector<std::string>& entries, line_weighing weighing) {
+    weighed_texts chosen;
+    chosen.texts.reserve(entries.size());
+    for (const std::string& entry : entries) chosen.texts.push_back(entry.c_str());
+    if (weighing == line_weighing::bytes) return chosen;
+    std::vector<std::size_t> with_form;
+    std::size_t room = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (!collation_detail::has_upper_bytes(entries[i])) continue;
+        with_form.push_back(i);
+        room += entries[i].size() + 1;
+    }
+    chosen.sort_forms.resize(room);
+    std::size_t next = 0;
+    for (std::size_t i : with_form) {
+        chosen.texts[i] = chosen.sort_forms.data() + next;
+        next +=
+            collation_detail::write_utf8_sort_form(entries[i], chosen.sort_forms.data() + next) + 1;
+    }
+    return chosen;
+}
+
 // Each entry in its own slot, with its ordinal.
-std::vector<ordinal_slot> number_entries(const std::vector<std::string>& entries) {
+std::vector<ordinal_slot> number_entries(const std::vector<const char*>& texts) {
     std::vector<weight_head> heads;
-    heads.reserve(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        heads.push_back(make_head(entries[i], static_cast<int>(i)));
+    heads.reserve(texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        heads.push_back(make_head(texts[i], static_cast<int>(i)));
 
     // Entries whose heads are equal compare by all their weights, each
     // weighed once, when first needed, and kept one after the other.
     std::string tail_weights;
     std::vector<std::pair<std::size_t, std::size_t>> weights_span;  // begin, length
     auto weigh = [&](int entry) {
-        if (weights_span.empty()) weights_span.assign(entries.size(), {0, std::string::npos});
+        if (weights_span.empty()) weights_span.assign(texts.size(), {0, std::string::npos});
         auto& [begin, length] = weights_span[entry];
         if (length != std::string::npos) return;
         begin = tail_weights.size();
-        length = collation_detail::append_weights(tail_weights, entries[entry].c_str());
+        length = collation_detail::append_weights(tail_weights, texts[entry]);
     };
     auto compare_tails = [&](int a, int b) {
         weigh(a);
@@ -92,7 +123,7 @@ std::vector<ordinal_slot> number_entries(const std::vector<std::string>& entries
     std::sort(heads.begin(), heads.end(),
               [&](const weight_head& a, const weight_head& b) { return compare_heads(a, b) < 0; });
 
-    std::vector<ordinal_slot> slots(entries.size());
+    std::vector<ordinal_slot> slots(texts.size());
     int ordinal = 0;
     for (std::size_t k = 0; k < heads.size(); ++k) {
         if (k > 0 && compare_heads(heads[k - 1], heads[k]) != 0) ++ordinal;
@@ -148,8 +179,9 @@ std::size_t replay_quicksort(std::vector<ordinal_slot>& slots, int first, int la
 
 // Puts the entries into German order; returns how many slots the replay
 // looked at.
-std::size_t sort_by_ordinals(std::vector<std::string>& entries) {
-    std::vector<ordinal_slot> slots = number_entries(entries);
+std::size_t sort_by_ordinals(std::vector<std::string>& entries, line_weighing weighing) {
+    const weighed_texts weighed = choose_texts(entries, weighing);
+    std::vector<ordinal_slot> slots = number_entries(weighed.texts);
     std::size_t steps = 0;
     int distinct = 0;
     for (const ordinal_slot& slot : slots) distinct = std::max(distinct, slot.ordinal + 1);
@@ -178,10 +210,10 @@ std::size_t sort_by_ordinals(std::vector<std::string>& entries) {
 
 }  // namespace
 
-void sort_entries_in_german_order(std::vector<std::string>& entries) {
-    sort_by_ordinals(entries);
+void sort_entries_in_german_order(std::vector<std::string>& entries, line_weighing weighing) {
+    sort_by_ordinals(entries, weighing);
 }
 
 std::size_t count_fast_sort_steps(std::vector<std::string> entries) {
-    return sort_by_ordinals(entries);
+    return sort_by_ordinals(entries, line_weighing::bytes);
 }

@@ -1,5 +1,6 @@
 // compare_lines must be a consistent order and must agree with German order as
 // its rules state it, here modelled independently of the single pass.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -55,11 +56,11 @@ void require(bool holds) {
 // The comparison that the program's sort shows on two different lines: the
 // quicksort leaves a pair in place unless the second sorts first, so sorting
 // both orders tells before, after and equal apart.
-int fast_sort_order(const std::string& a, const std::string& b) {
+int fast_sort_order(const std::string& a, const std::string& b, line_weighing weighing) {
     std::vector<std::string> forward = {a, b};
     std::vector<std::string> backward = {b, a};
-    sort_entries_in_german_order(forward);
-    sort_entries_in_german_order(backward);
+    sort_entries_in_german_order(forward, weighing);
+    sort_entries_in_german_order(backward, weighing);
     bool a_first_forward = forward[0] == a && forward[1] == b;
     bool a_first_backward = backward[0] == a && backward[1] == b;
     if (a_first_forward && a_first_backward) return -1;
@@ -84,6 +85,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (ab <= 0 && bc <= 0) require(ac <= 0);
     if (ab == 0 && bc == 0) require(ac == 0);
     require(ab == model_compare(a, b));
-    if (a != b) require(ab == fast_sort_order(a, b));
+    if (a != b) require(ab == fast_sort_order(a, b, line_weighing::bytes));
+
+    // Under -u the sort forms are compared; the same properties hold.
+    int utf8_ab = compare_utf8_lines(a.c_str(), b.c_str());
+    int utf8_bc = compare_utf8_lines(b.c_str(), c.c_str());
+    int utf8_ac = compare_utf8_lines(a.c_str(), c.c_str());
+    require(compare_utf8_lines(b.c_str(), a.c_str()) == -utf8_ab);
+    if (utf8_ab <= 0 && utf8_bc <= 0) require(utf8_ac <= 0);
+    if (utf8_ab == 0 && utf8_bc == 0) require(utf8_ac == 0);
+    require(utf8_sort_form(a).size() <= a.size());
+    bool ascii = std::all_of(a.begin(), a.end(),
+                             [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii) require(utf8_sort_form(a) == a);
+    if (a != b) require(utf8_ab == fast_sort_order(a, b, line_weighing::utf8));
     return 0;
 }

@@ -13,7 +13,7 @@ trap 'rm -rf "$work"' EXIT
 for target in compare_lines whole_run sort; do
     mkdir -p "$work/$target"
     echo "fuzzing $target for $seconds s"
-    build/fuzz/fuzz/${target}_fuzz -max_total_time="$seconds" -max_len=2048 \
+    build/fuzz/fuzz/${target}_fuzz -max_total_time="$seconds" -max_len=2048 -dict=fuzz/german.dict \
         -artifact_prefix="$work/" -print_final_stats=1 \
         "$work/$target" "fuzz/corpus/$target" 2>"$work/$target.log" ||
         { tail -n 40 "$work/$target.log"; exit 1; }

@@ -1,5 +1,6 @@
-// The stages of a run on arbitrary input bytes: read, sort, strip the keys,
-// replace repeated authors (under -K, chosen by the first byte), write.
+// The stages of a run on arbitrary input bytes: read, sort (under -u when the
+// first byte has bit 1 set), strip the keys, replace repeated authors (under
+// -K, bit 0), write.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include "collate/collate.h"
 #include "collate/german_order.h"
 #include "entryfile/entryfile.h"
+#include "fuzz_lines.h"
 #include "plain_models.h"
 #include "rewrite/rewrite.h"
 
@@ -31,7 +33,9 @@ std::FILE* stream_holding(std::string_view bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     bool replace_authors = data[0] & 1;
-    std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
+    line_weighing weighing = data[0] & 2 ? line_weighing::utf8 : line_weighing::bytes;
+    const std::string expanded = expand_runs(data + 1, size - 1);
+    std::string_view input = expanded;
 
     std::FILE* input_stream = stream_holding(input);
     std::vector<std::string> entries;
@@ -45,9 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(status == read_status::complete && entries == kept);
     int count = static_cast<int>(kept.size());
 
-    sort_entries_in_german_order(entries);
+    sort_entries_in_german_order(entries, weighing);
+    line_comparison compare = weighing == line_weighing::utf8 ? compare_utf8_lines : compare_lines;
     for (std::size_t i = 1; i < entries.size(); ++i)
-        require(compare_lines(entries[i - 1].c_str(), entries[i].c_str()) <= 0);
+        require(compare(entries[i - 1].c_str(), entries[i].c_str()) <= 0);
     std::vector<std::string> stripped_plainly;
     for (const std::string& entry : entries) stripped_plainly.push_back(strip_keys_plainly(entry));
     strip_hidden_keys(entries);

@@ -40,6 +40,31 @@ std::string lines_of(const std::string& line, int count) {
     return lines;
 }
 
+// Raw UTF-8 as pdflatex writes it, with a hidden key and a repeated author.
+const std::string utf8_books =
+    "{{Öhler}{Anna}}{Reisen}\n"
+    "{{Müller}{Wilhelm}}{Winterreise}\n"
+    "\\indexentry{Müller}{1}\n"
+    "{{Abel}{Niels}}{Briefe}\n"
+    "{{{Maier}@Mayer}{Hans}}{Chronik}\n"
+    "{{M\\\"uller}{Wilhelm}}{Balladen}\n"
+    "{{Maler}{Hans}}{Bilder}\n";
+const std::string utf8_sorted =
+    "{{Abel}{Niels}}{Briefe}\n"
+    "{{Mayer}{Hans}}{Chronik}\n"
+    "{{Maler}{Hans}}{Bilder}\n"
+    "{{M\\\"uller}{Wilhelm}}{Balladen}\n"
+    "{{Müller}{Wilhelm}}{Winterreise}\n"
+    "{{Öhler}{Anna}}{Reisen}\n";
+// Without -u the bytes of «Ö» and «ü» rank below everything.
+const std::string utf8_sorted_as_bytes =
+    "{{Öhler}{Anna}}{Reisen}\n"
+    "{{Abel}{Niels}}{Briefe}\n"
+    "{{Müller}{Wilhelm}}{Winterreise}\n"
+    "{{Mayer}{Hans}}{Chronik}\n"
+    "{{Maler}{Hans}}{Bilder}\n"
+    "{{M\\\"uller}{Wilhelm}}{Balladen}\n";
+
 const std::string full_table = lines_of("\\indexentry{x}{1}\nline\n", 10000);
 const std::string long_line = "b" + std::string(3000, 'x');
 
@@ -60,6 +85,9 @@ const std::vector<run_case> run_cases = {
     {"only -K", {"-K"}, {}, 1, usage_banner, {}},
     {"only options", {"-k", "-K", "-k"}, {}, 1, usage_banner, {}},
 
+    {"only -u", {"-u"}, {}, 1, usage_banner, {}},
+    {"only -U and -K", {"-U", "-K", "-u"}, {}, 1, usage_banner, {}},
+
     {"one unknown option", {"-x"}, {{"in.mvt", unsorted}}, 1, unknown_option("-x"), {}},
     {"unknown options in order",
      {"-x", "in.mvt", "-y"},
@@ -67,6 +95,12 @@ const std::vector<run_case> run_cases = {
      1,
      unknown_option("-x") + unknown_option("-y"),
      {{"in.mvt", unsorted}}},
+    {"an unknown option beside -u",
+     {"-u", "-x", "in.mvt"},
+     {{"in.mvt", unsorted}},
+     1,
+     unknown_option("-x"),
+     {}},
     {"a lone minus sign", {"-", "in.mvt"}, {{"in.mvt", unsorted}}, 1, unknown_option("-"), {}},
     {"options like -K",
      {"--", "-KK", "-K1", "-K", "in.mvt"},
@@ -150,6 +184,30 @@ const std::vector<run_case> run_cases = {
      0,
      progress_lines("empty.mvt", false, ""),
      {}},
+
+    {"-u weighs UTF-8 letters as their transliteration",
+     {"utf8.mvt", "-u", "out.phy"},
+     {{"utf8.mvt", utf8_books}},
+     0,
+     progress_lines("utf8.mvt", false, "out.phy"),
+     {{"out.phy", utf8_sorted}, {"utf8.mvt", utf8_books}}},
+    {"-U and -K: authors are compared by their bytes",
+     {"-K", "utf8.mvt", "-U"},
+     {{"utf8.mvt", utf8_books}},
+     0,
+     progress_lines("utf8.mvt", true, "") + "{{Abel}{Niels}}{Briefe}\n"
+                                            "{{Mayer}{Hans}}{Chronik}\n"
+                                            "{{Maler}{Hans}}{Bilder}\n"
+                                            "{{M\\\"uller}{Wilhelm}}{Balladen}\n"
+                                            "{{Müller}{Wilhelm}}{Winterreise}\n"
+                                            "{{Öhler}{Anna}}{Reisen}\n",
+     {}},
+    {"without -u raw UTF-8 letters sort first",
+     {"utf8.mvt", "out.phy"},
+     {{"utf8.mvt", utf8_books}},
+     0,
+     progress_lines("utf8.mvt", false, "out.phy"),
+     {{"out.phy", utf8_sorted_as_bytes}}},
 
     {"exactly 10000 lines",
      {"full.mvt", "full.phy"},

@@ -10,6 +10,11 @@
 //   std::vector<std::string> entries = {"Zebra", "M\\\"uller", "apfel"};
 //   sort_entries_in_german_order(entries);  // apfel, M\"uller, Zebra
 //
+// Read as UTF-8 (-u), a line weighs as its sort form: every UTF-8 letter with
+// a German transliteration written as it («ü» as «ue», «ß» as «ss», «é» as
+// «e»), combining accents and typographic spaces and dashes left out; other
+// bytes weigh as they are.
+//
 // The order itself is defined by compare_lines and the quicksort sort_entries
 // in collate/german_order.h, which is there for checking this sort against it.
 //
@@ -21,10 +26,18 @@
 #include <string>
 #include <vector>
 
+// How the bytes of a line are weighed.
+enum class line_weighing {
+    bytes,  // each byte by its rank
+    utf8,   // the line's sort form (utf8_sort_form in collate/german_order.h)
+};
+
 // Leaves the entries in exactly the order that
 // sort_entries(entries, 0, size - 1, compare_lines) gives, equal entries
-// included, without its cost on entries that weigh the same.
-void sort_entries_in_german_order(std::vector<std::string>& entries);
+// included, without its cost on entries that weigh the same.  Under
+// line_weighing::utf8 the entries compare as their sort forms do.
+void sort_entries_in_german_order(std::vector<std::string>& entries,
+                                  line_weighing weighing = line_weighing::bytes);
 
 // 1 for the ten characters of LaTeX markup that weigh nothing, otherwise -1.
 int is_weightless(unsigned char character);

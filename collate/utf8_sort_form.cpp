@@ -1,0 +1,127 @@
+#include "utf8_sort_form.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "collate/german_order.h"
+#include "utf8_transliterations.h"
+
+namespace collation_detail {
+namespace {
+
+struct decoded {
+    char32_t code_point;
+    std::size_t length;  // 0: no well-formed sequence starts here
+};
+
+bool in(unsigned char byte, unsigned char low, unsigned char high) {
+    return byte >= low && byte <= high;
+}
+
+// The well-formed UTF-8 sequences: shortest form, no surrogates, nothing
+// above U+10FFFF.
+decoded decode(std::string_view text) {
+    auto byte = [&](std::size_t i) {
+        return i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
+    };
+    unsigned char lead = byte(0);
+    std::size_t length = 0;
+    unsigned char second_low = 0x80;
+    unsigned char second_high = 0xBF;
+    char32_t code_point = 0;
+    if (in(lead, 0xC2, 0xDF)) {
+        length = 2;
+        code_point = lead & 0x1F;
+    } else if (in(lead, 0xE0, 0xEF)) {
+        length = 3;
+        code_point = lead & 0x0F;
+        if (lead == 0xE0) second_low = 0xA0;
+        if (lead == 0xED) second_high = 0x9F;
+    } else if (in(lead, 0xF0, 0xF4)) {
+        length = 4;
+        code_point = lead & 0x07;
+        if (lead == 0xF0) second_low = 0x90;
+        if (lead == 0xF4) second_high = 0x8F;
+    } else {
+        return {0, 0};
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        unsigned char continuation = byte(i);
+        bool fits =
+            i == 1 ? in(continuation, second_low, second_high) : in(continuation, 0x80, 0xBF);
+        if (!fits) return {0, 0};
+        code_point = code_point << 6 | (continuation & 0x3F);
+    }
+    return {code_point, length};
+}
+
+const utf8_transliteration* find_transliteration(char32_t code_point) {
+    const utf8_transliteration* end = utf8_transliterations + utf8_transliteration_count;
+    const utf8_transliteration* found =
+        std::lower_bound(utf8_transliterations, end, code_point,
+                         [](const utf8_transliteration& entry, char32_t wanted) {
+                             return entry.code_point < wanted;
+                         });
+    return found != end && found->code_point == code_point ? found : nullptr;
+}
+
+constexpr char32_t combining_diaeresis = 0x0308;
+
+// The letters that a combining diaeresis makes an umlaut of.
+bool takes_umlaut(char letter) {
+    return letter == 'a' || letter == 'o' || letter == 'u' || letter == 'A' || letter == 'O' ||
+           letter == 'U';
+}
+
+}  // namespace
+
+bool has_upper_bytes(std::string_view line) {
+    return std::any_of(line.begin(), line.end(),
+                       [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+std::size_t write_utf8_sort_form(std::string_view line, char* form) {
+    char* next = form;
+    for (std::size_t i = 0; i < line.size();) {
+        if (static_cast<unsigned char>(line[i]) < 0x80) {
+            *next++ = line[i++];
+            continue;
+        }
+        decoded sequence = decode(line.substr(i));
+        const utf8_transliteration* transliteration =
+            sequence.length > 0 ? find_transliteration(sequence.code_point) : nullptr;
+        if (transliteration == nullptr) {
+            // Not well-formed, or not a letter that has a transliteration:
+            // the bytes stay, as they weigh without -u.
+            std::size_t kept = sequence.length > 0 ? sequence.length : 1;
+            std::memcpy(next, line.data() + i, kept);
+            next += kept;
+            i += kept;
+            continue;
+        }
+        // A decomposed umlaut: a o u A O U and the combining diaeresis.
+        if (sequence.code_point == combining_diaeresis && i > 0 && takes_umlaut(line[i - 1])) {
+            *next++ = 'e';
+        } else {
+            std::size_t length = std::strlen(transliteration->text);
+            std::memcpy(next, transliteration->text, length);
+            next += length;
+        }
+        i += sequence.length;
+    }
+    *next = '\0';
+    return static_cast<std::size_t>(next - form);
+}
+
+}  // namespace collation_detail
+
+std::string utf8_sort_form(const std::string& line) {
+    std::string form(line.size() + 1, '\0');
+    form.resize(collation_detail::write_utf8_sort_form(line, form.data()));
+    return form;
+}
+
+int compare_utf8_lines(const char* first, const char* second) {
+    return compare_lines(utf8_sort_form(first).c_str(), utf8_sort_form(second).c_str());
+}
