@@ -85,10 +85,12 @@ def main(path):
     out.write("// Made by collate/make_utf8_transliterations.py from UnicodeData.txt; do not edit.\n")
     out.write('#include "utf8_transliterations.h"\n\n')
     out.write("namespace collation_detail {\n\n")
+    out.write("// clang-format off\n")
     out.write("const utf8_transliteration utf8_transliterations[] = {\n")
     for code_point in sorted(table):
         out.write('    {0x%04X, "%s"},\n' % (code_point, table[code_point]))
-    out.write("};\n\n")
+    out.write("};\n")
+    out.write("// clang-format on\n\n")
     out.write("const std::size_t utf8_transliteration_count =\n")
     out.write("    sizeof utf8_transliterations / sizeof utf8_transliterations[0];\n\n")
     out.write("}  // namespace collation_detail\n")

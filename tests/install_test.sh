@@ -8,10 +8,12 @@ stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 
 DESTDIR=$stage cmake --install "$build_dir" --prefix /opt/kalmunex >/dev/null
-for file in bin/kalmunex bin/kalm2e share/man/man1/kalmunex.1 share/kalmunex/kalmunex.latexmkrc; do
+for file in bin/kalmunex bin/kalm2e share/man/man1/kalmunex.1 share/man/man1/kalm2e.1 share/kalmunex/kalmunex.latexmkrc; do
     [ -f "$stage/opt/kalmunex/$file" ] || { echo "FAILED: not installed: $file"; exit 1; }
 done
 [ -x "$stage/opt/kalmunex/bin/kalm2e" ] || { echo "FAILED: kalm2e is not executable"; exit 1; }
+grep -q '/opt/kalmunex/share/kalmunex/kalmunex.latexmkrc' "$stage/opt/kalmunex/share/man/man1/kalmunex.1" ||
+    { echo "FAILED: the manual does not name the installed rule file"; exit 1; }
 
 cp "$source_dir/examples/buch.mvt" "$stage/buch.mvt"
 cd "$stage"

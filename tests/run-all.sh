@@ -1,9 +1,27 @@
 #!/usr/bin/env bash
 # Builds and runs every test: a bounded run of each fuzz target, the whole
 # suite under AddressSanitizer and UndefinedBehaviorSanitizer, and the suite
-# in the warnings-as-errors build.
+# in the warnings-as-errors build (LaTeX chain, manuals, packages included).
+# First installs, with apt-get, whatever of it a Debian machine lacks.
+#
+# KALMUNEX_FUZZ_SECONDS sets each fuzz target's time (default 60).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
+    mandoc texlive-latex-base texlive-binaries latexmk unicode-data)
+missing=()
+for package in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+        missing+=("$package")
+done
+if ((${#missing[@]} > 0)); then
+    echo "installing what the tests need: ${missing[*]}"
+    as_root=()
+    [ "$(id -u)" -eq 0 ] || as_root=(sudo)
+    "${as_root[@]}" apt-get update
+    DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+fi
 
 fuzz/run.sh "${KALMUNEX_FUZZ_SECONDS:-60}"
 cmake --workflow --preset sanitize
