@@ -132,46 +132,66 @@ std::vector<ordinal_slot> number_entries(const std::vector<const char*>& texts) 
     return slots;
 }
 
-// `least_count` slots of the range hold its least ordinal `least_ordinal` (0
-// slots when that is not known).  A pivot of the least ordinal has nothing
-// below it, so its partition would only move it to the front: that step costs
-// nothing here.  This keeps entries that weigh the same from costing a
-// comparison per pair.  Returns how many slots it looked at.
-std::size_t replay_quicksort(std::vector<ordinal_slot>& slots, int first, int last,
-                             int least_ordinal, int least_count) {
+// A partition whose pivot holds its range's least ordinal moves nothing but
+// the pivot to the front; one whose pivot is the range's only greatest moves
+// the pivot to the back and the last slot to the front.  Both are taken
+// without a scan once the range's ordinals are known in order, which they
+// are from the second such partition in a row on: the pivot then leaves the
+// range, which loses its least or its greatest ordinal.  So equal entries
+// cost a step each, not a comparison per pair, and no arrangement of the
+// input makes the replay quadratic by feeding it such pivots.
+// Sorts slots `first` to `last`; returns how many slots it looked at.
+std::size_t replay_quicksort(std::vector<ordinal_slot>& slots, int first, int last) {
     std::size_t steps = 0;
+    std::vector<int> in_order;  // the range's ordinals, sorted, once known
+    std::size_t least = 0;      // in_order[least..greatest] is the range
+    std::size_t greatest = 0;
+    int plain_partitions = 0;  // in a row, pivot least or only greatest
     while (first < last) {
         int middle = first + (last - first) / 2;
-        ++steps;
-        if (least_count > 0 && slots[middle].ordinal == least_ordinal) {
-            std::swap(slots[first], slots[middle]);
-            ++first;
-            --least_count;
-            continue;
-        }
         std::swap(slots[first], slots[middle]);
         int pivot = slots[first].ordinal;
+        ++steps;
+        if (!in_order.empty()) {
+            if (pivot == in_order[least]) {
+                ++least;
+                ++first;
+                continue;
+            }
+            if (pivot == in_order[greatest] && in_order[greatest - 1] != pivot) {
+                --greatest;
+                std::swap(slots[first], slots[last]);
+                --last;
+                continue;
+            }
+        }
         int last_below = first;
-        int equal_to_pivot = 0;
+        bool pivot_repeats = false;
         for (int i = first + 1; i <= last; ++i) {
             if (slots[i].ordinal < pivot) {
                 std::swap(slots[++last_below], slots[i]);
             } else if (slots[i].ordinal == pivot) {
-                ++equal_to_pivot;
+                pivot_repeats = true;
             }
         }
         steps += static_cast<std::size_t>(last - first);
         std::swap(slots[first], slots[last_below]);
-        // Everything above the pivot's place has at least the pivot's ordinal.
+        bool plain = last_below == first || (last_below == last && !pivot_repeats);
         if (last_below - first < last - last_below) {
-            steps += replay_quicksort(slots, first, last_below - 1, 0, 0);
+            steps += replay_quicksort(slots, first, last_below - 1);
             first = last_below + 1;
-            least_ordinal = pivot;
-            least_count = equal_to_pivot;
         } else {
-            steps += replay_quicksort(slots, last_below + 1, last, pivot, equal_to_pivot);
+            steps += replay_quicksort(slots, last_below + 1, last);
             last = last_below - 1;
-            least_count = 0;
+        }
+        in_order.clear();
+        plain_partitions = plain ? plain_partitions + 1 : 0;
+        if (plain_partitions >= 2 && first < last) {
+            for (int i = first; i <= last; ++i) in_order.push_back(slots[i].ordinal);
+            std::sort(in_order.begin(), in_order.end());
+            least = 0;
+            greatest = in_order.size() - 1;
+            steps += in_order.size();
         }
     }
     return steps;
@@ -191,7 +211,7 @@ std::size_t sort_by_ordinals(std::vector<std::string>& entries, line_weighing we
         for (const ordinal_slot& slot : slots) by_ordinal[slot.ordinal] = slot;
         slots = std::move(by_ordinal);
     } else {
-        steps = replay_quicksort(slots, 0, static_cast<int>(slots.size()) - 1, 0, 0);
+        steps = replay_quicksort(slots, 0, static_cast<int>(slots.size()) - 1);
     }
     // Move each entry to its place, following the cycles of the permutation;
     // nothing is allocated from here on, so a failure leaves the entries as

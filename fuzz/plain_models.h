@@ -40,4 +40,39 @@ inline std::string strip_keys_plainly(const std::string& entry) {
     return result;
 }
 
+// Repeated authors replaced by the walk and the comparison as the manual
+// states them, character by character.
+inline void replace_authors_plainly(std::vector<std::string>& entries) {
+    auto neutral = [](char c) { return std::string_view(" '-@\\^`~").find(c) != std::string_view::npos; };
+    auto second_group_end = [](const std::string& text, std::size_t position, int& depth,
+                               int& ends) {
+        if (text[position] == '{') ++depth;
+        if (text[position] != '}') return false;
+        return --depth == 1 && ++ends == 2;
+    };
+    auto same_author = [&](const std::string& entry, const std::string& previous) {
+        std::size_t a = 0;
+        std::size_t b = 0;
+        int depth = 0;
+        int ends = 0;
+        for (;; ++a, ++b) {
+            while (a < entry.size() && neutral(entry[a])) ++a;
+            while (b < previous.size() && neutral(previous[b])) ++b;
+            if (a == entry.size() || b == previous.size()) return false;
+            if (entry[a] != previous[b]) return false;
+            if (second_group_end(entry, a, depth, ends)) return true;
+        }
+    };
+    for (std::size_t slot = entries.size(); slot-- > 1;) {
+        const std::string& entry = entries[slot];
+        if (!same_author(entry, entries[slot - 1])) continue;
+        int depth = 0;
+        int ends = 0;
+        std::size_t end = 0;
+        while (!second_group_end(entry, end, depth, ends)) ++end;
+        std::size_t brace = entry.find('{');
+        entries[slot] = entry.substr(0, brace + 1) + "\\Ikillname{}" + entry.substr(end + 1);
+    }
+}
+
 #endif

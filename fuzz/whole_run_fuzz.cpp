@@ -57,7 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::string& entry : entries) stripped_plainly.push_back(strip_keys_plainly(entry));
     strip_hidden_keys(entries);
     require(entries == stripped_plainly);
-    if (replace_authors) replace_repeated_authors(entries);
+    if (replace_authors) {
+        std::vector<std::string> replaced_plainly = entries;
+        replace_authors_plainly(replaced_plainly);
+        replace_repeated_authors(entries);
+        require(entries == replaced_plainly);
+    }
 
     std::FILE* output_stream = std::tmpfile();
     write_entries(output_stream, entries);

@@ -1,6 +1,9 @@
 #include "rewrite/rewrite.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "collate/collate.h"
@@ -39,20 +42,50 @@ struct group_end_counter {
     }
 };
 
+// How many bytes the two texts share from their starts, eight at a time
+// where they can.
+std::size_t common_length(std::string_view first, std::string_view second) {
+    std::size_t limit = std::min(first.size(), second.size());
+    std::size_t length = 0;
+    for (; length + 8 <= limit; length += 8) {
+        std::uint64_t a;
+        std::uint64_t b;
+        std::memcpy(&a, first.data() + length, 8);
+        std::memcpy(&b, second.data() + length, 8);
+        if (a != b) break;
+    }
+    while (length < limit && first[length] == second[length]) ++length;
+    return length;
+}
+
 // True when `entry` repeats the author of `previous`: both agree, with the
 // author-neutral characters left out, from their first characters through the
-// entry's second group end.
-bool same_author(const char* entry, const char* previous) {
-    auto skip_neutral = [](const char*& position) {
-        while (is_author_neutral(static_cast<unsigned char>(*position)) > 0) ++position;
+// entry's second group end.  Where both hold the same bytes they agree
+// whatever is neutral, so those stretches are passed over whole and only
+// their braces counted.  Entries hold no NUL; the end of each reads as one.
+bool same_author(std::string_view entry, std::string_view previous) {
+    auto at = [](std::string_view text, std::size_t position) {
+        return position < text.size() ? text[position] : '\0';
+    };
+    auto skip_neutral = [&](std::string_view text, std::size_t& position) {
+        while (is_author_neutral(static_cast<unsigned char>(at(text, position))) > 0) ++position;
     };
     group_end_counter counter;
-    for (;; ++entry, ++previous) {
-        skip_neutral(entry);
-        skip_neutral(previous);
-        if (*entry == '\0' && *previous == '\0') return false;
-        if (*entry != *previous) return false;
-        if (counter.closes_author(*entry)) return true;
+    std::size_t in_entry = 0;
+    std::size_t in_previous = 0;
+    for (;;) {
+        std::size_t common = common_length(entry.substr(in_entry), previous.substr(in_previous));
+        for (std::size_t end = in_entry + common; in_entry != end; ++in_entry, ++in_previous) {
+            if (counter.closes_author(entry[in_entry])) return true;
+        }
+        skip_neutral(entry, in_entry);
+        skip_neutral(previous, in_previous);
+        char character = at(entry, in_entry);
+        if (character == '\0' && at(previous, in_previous) == '\0') return false;
+        if (character != at(previous, in_previous)) return false;
+        if (counter.closes_author(character)) return true;
+        ++in_entry;
+        ++in_previous;
     }
 }
 
@@ -64,13 +97,9 @@ void replace_author_groups(std::string& entry) {
     if (second_group_end == entry.size()) return;  // no author groups
     std::size_t first_brace = entry.find('{');
 
-    constexpr std::string_view replacement = kill_name;
-    std::string rewritten;
-    rewritten.reserve(first_brace + 1 + replacement.size() + entry.size() - second_group_end);
-    rewritten.append(entry, 0, first_brace + 1);
-    rewritten.append(replacement);
-    rewritten.append(entry, second_group_end + 1);
-    entry = std::move(rewritten);
+    // In place when the kill name is no longer than the author groups; a
+    // string that must grow is left as it was if that fails.
+    entry.replace(first_brace + 1, second_group_end - first_brace, kill_name);
 }
 
 }  // namespace
@@ -79,7 +108,7 @@ void replace_repeated_authors(std::vector<std::string>& entries) {
     // Backwards, so that each entry is compared with its predecessor as it
     // stood before any replacement.
     for (std::size_t slot = entries.size(); slot-- > 1;) {
-        if (same_author(entries[slot].c_str(), entries[slot - 1].c_str()))
+        if (same_author(entries[slot], entries[slot - 1]))
             replace_author_groups(entries[slot]);
     }
 }
