@@ -1,32 +1,63 @@
 #!/usr/bin/env python3
-"""Times whole processes on the same files, interleaved and repeated:
-kalmunex IN OUT, LC_ALL=C sort, the de_DE.UTF-8 sort where that locale exists,
-and cat as the floor.  Prints medians with min-max, the ratios, and
-kalmunex's peak resident memory."""
+"""Times whole processes on the benchmark inputs, interleaved and repeated,
+and prints the figures that the targets name:
+
+- kalmunex beside LC_ALL=C sort, the de_DE.UTF-8 sort where that locale
+  exists, and cat as the floor, on the small inputs;
+- every input's cost per byte against a typical-shaped input: the small
+  typical one, or for inputs of 10 MB and more one of the same size (an input
+  smaller than the typical one is held to the typical one's time);
+- -u on a bibliography typed as UTF-8 against the same one in TeX notation;
+- the cost per byte at 300 MB against 30 MB;
+- every run's peak resident memory against 1.5 x input + 4 MiB.
+
+    compare_tools.py KALMUNEX DIRECTORY ROUNDS [LARGE_ROUNDS]"""
 import os
 import statistics
 import subprocess
 import sys
 import time
 
+# name, input file, options, the typical-shaped input it is held to
+SMALL = [
+    ("typical", "typical", [], "typical"),
+    ("sorted", "sorted", [], "typical"),
+    ("reverse", "reverse", [], "typical"),
+    ("identical", "identical", [], "typical"),
+    ("equal-groups", "equal-groups", [], "typical"),
+    ("empty", "empty", [], "typical"),
+    ("killer", "killer", [], "typical"),
+    ("typical -K", "typical", ["-K"], "typical"),
+    ("typical-tex", "typical-tex", [], "typical"),
+    ("typical-utf8 -u", "typical-utf8", ["-u"], "typical"),
+]
+LARGE = [
+    ("typical-4k8 -K", "typical-4k8", ["-K"], "typical-4k8 -K"),
+    ("long-author -K", "long-author", ["-K"], "typical-4k8 -K"),
+    ("typical-10k", "typical-10k", [], "typical-10k"),
+    ("weightless", "weightless", [], "typical-10k"),
+    ("common-prefix", "common-prefix", [], "typical-10k"),
+    ("typical-3k", "typical-3k", [], "typical-3k"),
+    ("typical-30k", "typical-30k", [], "typical-3k"),
+]
 
-def run_once(command, input_path, output_path, environment):
-    """Wall time of one run; cat reads the input on its standard input."""
-    is_cat = command[0] == "cat"
-    with open(output_path, "wb") as out, open(input_path, "rb") as source:
+
+def run_once(command, environment, stdin_path=None, output=None):
+    """Milliseconds of one run, into a new output file."""
+    if output and os.path.exists(output):
+        os.remove(output)
+    with open(stdin_path or os.devnull, "rb") as source:
         start = time.perf_counter()
-        status = subprocess.call(command, stdin=source if is_cat else subprocess.DEVNULL,
-                                 stdout=out if is_cat else subprocess.DEVNULL, env=environment)
+        status = subprocess.call(command, stdin=source, stdout=subprocess.DEVNULL, env=environment)
         elapsed = time.perf_counter() - start
     if status != 0:
         sys.exit("failed: %s" % " ".join(command))
-    return elapsed
+    return elapsed * 1000
 
 
 def peak_memory_kib(command):
     """Peak resident memory by GNU time, whose own small footprint is all the
-    child starts with (a child of this Python process would start with
-    Python's)."""
+    child starts with."""
     result = subprocess.run(["/usr/bin/time", "-f", "%M"] + command, stdout=subprocess.DEVNULL,
                             stderr=subprocess.PIPE, text=True, check=True)
     return int(result.stderr.strip().splitlines()[-1])
@@ -37,47 +68,82 @@ def has_locale(name):
     return any(entry.lower().replace("-", "") == name.lower().replace("-", "") for entry in listed)
 
 
-def main(kalmunex, directory, rounds):
-    inputs = ["typical", "sorted", "reverse", "identical", "equal-groups", "empty"]
-    environment = dict(os.environ)
-    tools = {
-        "kalmunex": lambda i, o: ([kalmunex, i, o], environment),
-        "sort C": lambda i, o: (["sort", i, "-o", o], dict(environment, LC_ALL="C")),
-        "cat": lambda i, o: (["cat"], environment),
-    }
-    if has_locale("de_DE.UTF-8"):
-        tools["sort de_DE"] = lambda i, o: (["sort", i, "-o", o], dict(environment, LC_ALL="de_DE.UTF-8"))
-    times = {(tool, name): [] for tool in tools for name in inputs}
+def cell(values):
+    return "%.2f (%.2f-%.2f)" % (statistics.median(values), min(values), max(values))
+
+
+def measure(kalmunex, directory, cases, rounds, tools):
+    """Interleaved rounds: every case, every tool, then again."""
     output = os.path.join(directory, "out.txt")
+    times = {}
     for _ in range(rounds):
-        for name in inputs:
-            source = os.path.join(directory, name + ".mvt")
-            for tool, make in tools.items():
-                command, env = make(source, output)
-                times[(tool, name)].append(run_once(command, source, output, env) * 1000)
-    peak = {name: peak_memory_kib([kalmunex, os.path.join(directory, name + ".mvt"), output])
-            for name in inputs}
+        for name, source, options, _ in cases:
+            path = os.path.join(directory, source + ".mvt")
+            times.setdefault((name, "kalmunex"), []).append(
+                run_once([kalmunex] + options + [path, output], dict(os.environ), None, output))
+            for tool, (command, environment, on_stdin) in tools.items():
+                times.setdefault((name, tool), []).append(
+                    run_once(command(path, output), environment, path if on_stdin else None,
+                             output))
+    return times
 
-    def cell(tool, name):
-        values = times[(tool, name)]
-        return "%.2f (%.2f-%.2f)" % (statistics.median(values), min(values), max(values))
 
-    typical_median = statistics.median(times[("kalmunex", "typical")])
-    header = ["input", "size KiB"] + ["%s ms" % tool for tool in tools] + \
-             ["kalmunex/sort C", "kalmunex/cat", "kalmunex/own typical", "peak RSS KiB", "RSS limit KiB"]
+def report(kalmunex, directory, cases, times, tools):
+    size = {name: os.path.getsize(os.path.join(directory, source + ".mvt"))
+            for name, source, _, _ in cases}
+    median = {key: statistics.median(values) for key, values in times.items()}
+    header = ["input", "size KiB", "kalmunex ms"] + ["%s ms" % tool for tool in tools]
+    header += ["kalmunex/%s" % tool for tool in tools if tool != "cat"]
+    header += ["cost per byte vs typical-shaped", "peak RSS KiB", "RSS limit KiB"]
     print("| " + " | ".join(header) + " |")
     print("|" + "---|" * len(header))
-    for name in inputs:
-        size = os.path.getsize(os.path.join(directory, name + ".mvt"))
-        k = statistics.median(times[("kalmunex", name)])
-        row = [name, "%.0f" % (size / 1024)] + [cell(tool, name) for tool in tools]
-        row += ["%.2f" % (k / statistics.median(times[("sort C", name)])),
-                "%.2f" % (k / statistics.median(times[("cat", name)])),
-                "%.2f" % (k / typical_median),
-                str(peak[name]), "%.0f" % (2 * size / 1024 + 4096)]
+    for name, source, options, typical in cases:
+        k = median[(name, "kalmunex")]
+        held_to = median[(typical, "kalmunex")]
+        per_byte = (k / held_to) / max(size[name] / size[typical], 1.0)
+        path = os.path.join(directory, source + ".mvt")
+        peak = peak_memory_kib([kalmunex] + options + [path, os.path.join(directory, "out.txt")])
+        row = [name, "%.0f" % (size[name] / 1024), cell(times[(name, "kalmunex")])]
+        row += [cell(times[(name, tool)]) for tool in tools]
+        row += ["%.2f" % (k / median[(name, tool)]) for tool in tools if tool != "cat"]
+        row += ["%.2f" % per_byte, str(peak), "%.0f" % (1.5 * size[name] / 1024 + 4096)]
         print("| " + " | ".join(row) + " |")
-    print("\n%d rounds, interleaved; medians with min-max." % rounds)
+    return median, size
+
+
+def main(kalmunex, directory, rounds, large_rounds):
+    environment = dict(os.environ)
+    tools = {
+        "sort C": (lambda i, o: ["sort", i, "-o", o], dict(environment, LC_ALL="C"), False),
+        "cat": (lambda i, o: ["cat"], environment, True),
+    }
+    if has_locale("de_DE.UTF-8"):
+        tools["sort de_DE"] = (lambda i, o: ["sort", i, "-o", o],
+                               dict(environment, LC_ALL="de_DE.UTF-8"), False)
+    times = measure(kalmunex, directory, SMALL, rounds, tools)
+    median, _ = report(kalmunex, directory, SMALL, times, tools)
+    print("\n%d rounds, interleaved; milliseconds, median (min-max)." % rounds)
+    print("-u on UTF-8 against TeX notation without -u: %.2f"
+          % (median[("typical-utf8 -u", "kalmunex")] / median[("typical-tex", "kalmunex")]))
+    # A run that replaces an existing output renames the new file over it,
+    # which the file system may make wait for the new file's data.
+    typical = os.path.join(directory, "typical.mvt")
+    replaced = os.path.join(directory, "replaced.phy")
+    run_once([kalmunex, typical, replaced], environment)
+    kept = [run_once([kalmunex, typical, replaced], environment) for _ in range(rounds)]
+    print("typical, replacing an existing output: %s ms, %.2f x a new one"
+          % (cell(kept), statistics.median(kept) / median[("typical", "kalmunex")]))
+    if large_rounds == 0 or not os.path.exists(os.path.join(directory, "typical-30k.mvt")):
+        return
+    print()
+    times = measure(kalmunex, directory, LARGE, large_rounds, {})
+    median, size = report(kalmunex, directory, LARGE, times, {})
+    print("\n%d rounds, interleaved; milliseconds, median (min-max)." % large_rounds)
+    small = median[("typical-3k", "kalmunex")] / size["typical-3k"]
+    large = median[("typical-30k", "kalmunex")] / size["typical-30k"]
+    print("cost per byte at 300 MB against 30 MB: %.2f" % (large / small))
 
 
 if __name__ == "__main__":
-    main(sys.argv[1], sys.argv[2], int(sys.argv[3]) if len(sys.argv) > 3 else 30)
+    main(sys.argv[1], sys.argv[2], int(sys.argv[3]),
+         int(sys.argv[4]) if len(sys.argv) > 4 else 0)

@@ -1,5 +1,16 @@
 #!/usr/bin/env python3
-"""Writes the benchmark inputs, 10000 lines each, from a fixed seed."""
+"""Writes the benchmark inputs from a fixed seed, 10000 lines each.
+
+    bench/make_inputs.py DIRECTORY [--large]
+
+Small inputs (about a megabyte): typical, identical, equal-groups, empty,
+killer, and typical-utf8 with typical-tex, one bibliography with its umlauts
+typed as UTF-8 and as TeX notation.  With --large also the shapes of ten
+megabytes and more, each with a typical-shaped input of the same size:
+long-author (one 4.8 KB author on every line, for -K), weightless (10 KB
+lines that differ only in weightless characters), common-prefix (10000
+bytes that every line begins with), and typical-3k and typical-30k for the
+cost per byte from 30 MB to 300 MB."""
 import os
 import random
 import sys
@@ -12,20 +23,25 @@ FIRST = ["Hans", "Otto", "Anna", "Georg~Simon", "Johann~Wolfgang", "Friederike",
 WORDS = ["Die", "sch\\\"one", "M\\\"ullerin", "Reise", "durch", "Stra\"sen", "und", "Gassen",
          "\\\"Uber", "galvanische", "Kette", "{\\em Briefe}", "Gedichte", "Tagebuch", "Chronik",
          "der", "Stadt", "\\'Etude", "Tr\\\"aume", "Aufs\\\"atze", "1848", "Band~II"]
+# TeX notation and what pdflatex writes for it into the file.
+AS_UTF8 = [("\\\"a", "ä"), ("\\\"o", "ö"), ("\\\"u", "ü"), ("\\\"A", "Ä"), ("\\\"O", "Ö"),
+           ("\\\"U", "Ü"), ("\\ss{}", "ß"), ("\"s", "ß"), ("\\'E", "É")]
 
 
-def typical_line(rng):
+def typical_line(rng, length=(80, 150)):
     author = "{{%s}{%s}}" % (rng.choice(SURNAMES), rng.choice(FIRST))
     if rng.random() < 0.1:
         author = "{{{%s}@%s}{%s}}" % (rng.choice(SURNAMES).replace("\\", ""),
                                       rng.choice(SURNAMES), rng.choice(FIRST))
-    target = rng.randint(80, 150)
+    target = rng.randint(*length)
     title = []
-    line = author
-    while len(line) < target - 8:
-        title.append(rng.choice(WORDS))
-        line = author + "{" + " ".join(title) + "}"
-    return (line + "{%d}" % rng.randint(1700, 2000))[:150]
+    size = len(author) + 2
+    while size < target - 8:
+        word = rng.choice(WORDS)
+        title.append(word)
+        size += len(word) + 1
+    line = author + "{" + " ".join(title) + "}"
+    return (line + "{%d}" % rng.randint(1700, 2000))[:target]
 
 
 def equal_group_line(rng, group):
@@ -34,7 +50,7 @@ def equal_group_line(rng, group):
     base = "%s %s Gruppe %02d " % (SURNAMES[group], FIRST[group % len(FIRST)], group)
     base = base.replace("\\\"u", "ue").replace("\\\"o", "oe").replace("\\\"a", "ae")
     out = []
-    for ch in base + "Brief und Gedicht aus dem Nachlass" * 1:
+    for ch in base + "Brief und Gedicht aus dem Nachlass":
         if ch == "u" and out and out[-1] != "e" and rng.random() < 0.5:
             out.append(rng.choice(["u", "{u}", "u~"]))
         elif ch == " ":
@@ -47,20 +63,85 @@ def equal_group_line(rng, group):
     return line
 
 
-def main(directory):
+def killer(rng):
+    """Lines in the order that gives the middle-pivot quicksort its worst
+    case: every middle slot holds its range's least line.  One line stands
+    twice, so that the table has equal entries."""
+    rank_of_slot = [0] * LINES
+    slot_at = list(range(LINES))
+    first, last = 0, LINES - 1
+    for rank in range(LINES - 1):
+        middle = first + (last - first) // 2
+        slot_at[first], slot_at[middle] = slot_at[middle], slot_at[first]
+        rank_of_slot[slot_at[first]] = rank
+        first += 1
+    rank_of_slot[slot_at[first]] = LINES - 1
+    titles = sorted(typical_line(rng)[10:] for _ in range(64))
+    lines = []
+    for slot in range(LINES):
+        rank = 0 if rank_of_slot[slot] == 1 else rank_of_slot[slot]  # rank 0 twice
+        lines.append("{{Eintrag}{%06d}}{%s}" % (rank, titles[rank % 64]))
+    return lines
+
+
+def long_author(rng):
+    author = "{{" + " ".join(rng.choice(WORDS) for _ in range(600))[:4800] + "}{Hans}}"
+    return ["%s{%s}" % (author, typical_line(rng)[:60]) for _ in range(LINES)]
+
+
+def weightless_variants(rng):
+    """10 KB lines that weigh the same: one text, weightless characters put
+    in at other places on every line."""
+    text = list(typical_line(rng, (10000, 10000)))
+    lines = []
+    for _ in range(LINES):
+        line = text[:]
+        for _ in range(8):
+            line.insert(rng.randrange(len(line)), rng.choice(" -~{}"))
+        lines.append("".join(line)[:10000])
+    return lines
+
+
+def common_prefix(rng):
+    prefix = typical_line(rng, (10000, 10000))
+    return [prefix + typical_line(rng)[:40] for _ in range(LINES)]
+
+
+def to_utf8(line):
+    for tex, typed in AS_UTF8:
+        line = line.replace(tex, typed)
+    return line
+
+
+def write(directory, name, lines, encoding="latin-1"):
+    with open(os.path.join(directory, name + ".mvt"), "w", encoding=encoding) as f:
+        f.write("".join(line + "\n" for line in lines))
+
+
+def main(directory, large):
     rng = random.Random(1827)
     os.makedirs(directory, exist_ok=True)
     typical = [typical_line(rng) for _ in range(LINES)]
-    inputs = {
-        "typical": typical,
-        "identical": ["{{M\\\"uller}{Wilhelm}}{Die sch\\\"one M\\\"ullerin, Gedichte aus dem Nachlass}"] * LINES,
-        "equal-groups": [equal_group_line(rng, i % 20) for i in range(LINES)],
-        "empty": [""] * LINES,
-    }
-    for name, lines in inputs.items():
-        with open(os.path.join(directory, name + ".mvt"), "w", encoding="latin-1") as f:
-            f.write("".join(line + "\n" for line in lines))
+    write(directory, "typical", typical)
+    write(directory, "identical", [typical[0]] * LINES)
+    write(directory, "equal-groups", [equal_group_line(rng, i % 20) for i in range(LINES)])
+    write(directory, "empty", [""] * LINES)
+    write(directory, "killer", killer(rng))
+    with_umlauts = [line for line in typical if "\\\"" in line or "\\ss" in line][:LINES]
+    while len(with_umlauts) < LINES:
+        with_umlauts += with_umlauts[:LINES - len(with_umlauts)]
+    write(directory, "typical-tex", with_umlauts)
+    write(directory, "typical-utf8", [to_utf8(line) for line in with_umlauts], "utf-8")
+    if not large:
+        return
+    write(directory, "long-author", long_author(rng))
+    write(directory, "typical-4k8", [typical_line(rng, (4860, 4860)) for _ in range(LINES)])
+    write(directory, "weightless", weightless_variants(rng))
+    write(directory, "common-prefix", common_prefix(rng))
+    write(directory, "typical-10k", [typical_line(rng, (10040, 10040)) for _ in range(LINES)])
+    write(directory, "typical-3k", [typical_line(rng, (3000, 3000)) for _ in range(LINES)])
+    write(directory, "typical-30k", [typical_line(rng, (30000, 30000)) for _ in range(LINES)])
 
 
 if __name__ == "__main__":
-    main(sys.argv[1])
+    main(sys.argv[1], "--large" in sys.argv[2:])

@@ -67,6 +67,12 @@ bool name_unnamed_file(int descriptor, std::string& link_name) {
     return false;
 }
 
+// The entries come in blocks of their own; a stream buffer would only cut
+// them in two.
+void unbuffer(std::FILE* stream) {
+    if (stream != nullptr) std::setvbuf(stream, nullptr, _IONBF, 0);
+}
+
 }  // namespace
 
 bool name_one_file(const std::string& input_name, const std::string& output_name) {
@@ -112,6 +118,7 @@ std::optional<output_file> open_output_file(const std::string& name) {
         output.target = name;
         output.stream = std::fopen(name.c_str(), "w");
         if (output.stream == nullptr) return std::nullopt;
+        unbuffer(output.stream);
         return output;
     }
 
@@ -128,6 +135,7 @@ std::optional<output_file> open_output_file(const std::string& name) {
     }
     output.stream = fdopen(descriptor, "w");
     if (output.stream == nullptr) close(descriptor);
+    unbuffer(output.stream);
     if (output.stream == nullptr || fchmod(descriptor, mode) != 0) {
         discard_output_file(output);
         return std::nullopt;

@@ -5,7 +5,9 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "utf8_sort_form.h"
@@ -42,15 +44,23 @@ std::uint64_t read_part(const unsigned char* weights) {
     return part;
 }
 
-weight_head make_head(const char* text, int index) {
+// The head of `count` weight bytes; missing weights are zero weights, as a
+// shorter weight string continues.
+weight_head make_head(const unsigned char* weights, std::size_t count, int entry) {
+    unsigned char padded[head_length];
+    std::size_t kept = std::min(count, head_length);
+    std::memcpy(padded, weights, kept);
+    std::memset(padded + kept, zero_weight_byte, head_length - kept);
+    weight_head head{{}, count <= head_length, entry};
+    for (std::size_t part = 0; part < head.parts.size(); ++part)
+        head.parts[part] = read_part(padded + 8 * part);
+    return head;
+}
+
+weight_head make_head(std::string_view text, int entry) {
     unsigned char weights[head_length + 2];
     std::size_t count = collation_detail::write_weights(text, weights, head_length);
-    // Missing weights are zero weights, as a shorter weight string continues.
-    if (count < head_length) std::memset(weights + count, zero_weight_byte, head_length - count);
-    weight_head head{{}, count <= head_length, index};
-    for (std::size_t part = 0; part < head.parts.size(); ++part)
-        head.parts[part] = read_part(weights + 8 * part);
-    return head;
+    return make_head(weights, count, entry);
 }
 
 int compare_parts(const weight_head& a, const weight_head& b) {
@@ -63,14 +73,14 @@ int compare_parts(const weight_head& a, const weight_head& b) {
 // What each entry is weighed by: the entry itself, or its sort form under -u
 // when it has bytes from 128 up (only those need a copy).
 struct weighed_texts {
-    std::vector<const char*> texts;
-    std::string sort_forms;  // one after the other, each with its NUL
+    std::vector<std::string_view> texts;  // each followed by a NUL
+    std::string sort_forms;               // one after the other, each with its NUL
 };
 
 weighed_texts choose_texts(const std::vector<std::string>& entries, line_weighing weighing) {
     weighed_texts chosen;
     chosen.texts.reserve(entries.size());
-    for (const std::string& entry : entries) chosen.texts.push_back(entry.c_str());
+    for (const std::string& entry : entries) chosen.texts.push_back(entry);
     if (weighing == line_weighing::bytes) return chosen;
     std::vector<std::size_t> with_form;
     std::size_t room = 0;
@@ -82,51 +92,123 @@ weighed_texts choose_texts(const std::vector<std::string>& entries, line_weighin
     chosen.sort_forms.resize(room);
     std::size_t next = 0;
     for (std::size_t i : with_form) {
-        chosen.texts[i] = chosen.sort_forms.data() + next;
-        next +=
-            collation_detail::write_utf8_sort_form(entries[i], chosen.sort_forms.data() + next) + 1;
+        char* form = chosen.sort_forms.data() + next;
+        std::size_t length = collation_detail::write_utf8_sort_form(entries[i], form);
+        chosen.texts[i] = std::string_view(form, length);
+        next += length + 1;
     }
     return chosen;
 }
 
+bool head_less(const weight_head& a, const weight_head& b) {
+    return compare_parts(a, b) < 0;
+}
+
+// Where two weight strings (trailing zeros left off) first differ, the
+// shorter continued with zero weights; npos when they are the same.
+std::size_t first_difference(std::string_view first, std::string_view second) {
+    std::size_t common = std::min(first.size(), second.size());
+    std::size_t at = static_cast<std::size_t>(
+        std::mismatch(first.begin(), first.begin() + common, second.begin()).first - first.begin());
+    if (at < common) return at;
+    std::string_view longer = first.size() > second.size() ? first : second;
+    if (first.size() == second.size()) return std::string_view::npos;
+    while (static_cast<unsigned char>(longer[at]) == zero_weight_byte) ++at;
+    return at;
+}
+
+// How many bytes two texts share from their starts.
+std::size_t common_bytes(std::string_view first, std::string_view second) {
+    std::size_t common = std::min(first.size(), second.size());
+    return static_cast<std::size_t>(
+        std::mismatch(first.begin(), first.begin() + common, second.begin()).first - first.begin());
+}
+
+// A place in `text`, at most `limit`, from which the weighing can start
+// afresh: behind a weighted character that is no double quote, whose
+// weights do not depend on what follows.  Texts that agree up to `limit`
+// have the same weights before it.
+std::size_t fresh_start(std::string_view text, std::size_t limit) {
+    for (std::size_t place = limit; place > 0; --place) {
+        auto character = static_cast<unsigned char>(text[place - 1]);
+        if (is_weightless(character) < 0 && character != '"') return place;
+    }
+    return 0;
+}
+
+// `run` holds entries that weigh the same as far as their heads go, not all
+// of which end there.  Sorts them into the order of their weights and marks
+// in `starts_new` where one weighs more than the one before it.  The members
+// are weighed from where their texts part (a long common beginning costs a
+// comparison of bytes, not a weighing per pair), one at a time and against
+// the first, so that nothing is kept but two lines' weights; then they are
+// sorted by the weights behind those that all of them share.
+void order_tied(std::span<weight_head> run, std::span<char> starts_new,
+                const std::vector<std::string_view>& texts) {
+    std::string_view first_text = texts[run[0].entry];
+    std::size_t agreeing = first_text.size();
+    for (const weight_head& member : run.subspan(1))
+        agreeing = std::min(agreeing, common_bytes(first_text, texts[member.entry]));
+    std::size_t start = fresh_start(first_text, agreeing);
+
+    std::string reference;
+    std::string weights;
+    collation_detail::append_weights(reference, texts[run[0].entry].substr(start));
+    std::size_t shared = std::string_view::npos;
+    for (const weight_head& member : run.subspan(1)) {
+        weights.clear();
+        collation_detail::append_weights(weights, texts[member.entry].substr(start));
+        shared = std::min(shared, first_difference(reference, weights));
+    }
+    if (shared == std::string_view::npos) return;  // all weigh the same
+    for (weight_head& member : run) {
+        weights.clear();
+        collation_detail::append_weights(weights, texts[member.entry].substr(start));
+        auto rest = std::string_view(weights).substr(std::min(shared, weights.size()));
+        member = make_head(reinterpret_cast<const unsigned char*>(rest.data()), rest.size(),
+                           member.entry);
+    }
+    std::sort(run.begin(), run.end(), head_less);
+    for (std::size_t first = 0; first < run.size();) {
+        std::size_t end = first + 1;
+        bool whole = run[first].whole;
+        while (end < run.size() && compare_parts(run[first], run[end]) == 0)
+            whole &= run[end++].whole;
+        if (first > 0) starts_new[first] = 1;
+        if (!whole && end - first > 1)
+            order_tied(run.subspan(first, end - first), starts_new.subspan(first, end - first),
+                       texts);
+        first = end;
+    }
+}
+
 // Each entry in its own slot, with its ordinal.
-std::vector<ordinal_slot> number_entries(const std::vector<const char*>& texts) {
+std::vector<ordinal_slot> number_entries(const std::vector<std::string_view>& texts) {
     std::vector<weight_head> heads;
     heads.reserve(texts.size());
     for (std::size_t i = 0; i < texts.size(); ++i)
         heads.push_back(make_head(texts[i], static_cast<int>(i)));
+    std::sort(heads.begin(), heads.end(), head_less);
 
-    // Entries whose heads are equal compare by all their weights, each
-    // weighed once, when first needed, and kept one after the other.
-    std::string tail_weights;
-    std::vector<std::pair<std::size_t, std::size_t>> weights_span;  // begin, length
-    auto weigh = [&](int entry) {
-        if (weights_span.empty()) weights_span.assign(texts.size(), {0, std::string::npos});
-        auto& [begin, length] = weights_span[entry];
-        if (length != std::string::npos) return;
-        begin = tail_weights.size();
-        length = collation_detail::append_weights(tail_weights, texts[entry]);
-    };
-    auto compare_tails = [&](int a, int b) {
-        weigh(a);
-        weigh(b);  // may move tail_weights: views only after both
-        std::string_view all(tail_weights);
-        return collation_detail::compare_weight_strings(
-            all.substr(weights_span[a].first, weights_span[a].second),
-            all.substr(weights_span[b].first, weights_span[b].second));
-    };
-    auto compare_heads = [&](const weight_head& a, const weight_head& b) {
-        if (int order = compare_parts(a, b); order != 0) return order;
-        if (a.whole && b.whole) return 0;
-        return compare_tails(a.entry, b.entry);
-    };
-    std::sort(heads.begin(), heads.end(),
-              [&](const weight_head& a, const weight_head& b) { return compare_heads(a, b) < 0; });
+    // Runs of equal heads that do not all end there are ordered by the rest
+    // of their weights.
+    std::vector<char> starts_new(heads.size(), 0);
+    for (std::size_t first = 0; first < heads.size();) {
+        std::size_t end = first + 1;
+        bool whole = heads[first].whole;
+        while (end < heads.size() && compare_parts(heads[first], heads[end]) == 0)
+            whole &= heads[end++].whole;
+        starts_new[first] = 1;
+        if (!whole && end - first > 1)
+            order_tied(std::span(heads).subspan(first, end - first),
+                       std::span(starts_new).subspan(first, end - first), texts);
+        first = end;
+    }
 
     std::vector<ordinal_slot> slots(texts.size());
-    int ordinal = 0;
+    int ordinal = -1;
     for (std::size_t k = 0; k < heads.size(); ++k) {
-        if (k > 0 && compare_heads(heads[k - 1], heads[k]) != 0) ++ordinal;
+        ordinal += starts_new[k];
         slots[heads[k].entry] = ordinal_slot{ordinal, heads[k].entry};
     }
     return slots;

@@ -1,6 +1,7 @@
 #include "weights.h"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 #include "collation_tables.h"
@@ -37,17 +38,34 @@ constexpr std::array<byte_weighing, 256> make_byte_weighings() {
 
 constexpr std::array<byte_weighing, 256> byte_weighings = make_byte_weighings();
 
+// Whether any of the eight bytes in `block` is a double quote.
+bool holds_double_quote(std::uint64_t block) {
+    std::uint64_t quotes = block ^ 0x2222222222222222u;
+    return ((quotes - 0x0101010101010101u) & ~quotes & 0x8080808080808080u) != 0;
+}
+
 }  // namespace
 
 // compare_lines reads one weighted character ahead to weigh a double quote;
 // here the double quote's place is filled in when the character after it has
 // been found, so every other character is weighed from its own byte alone.
-std::size_t write_weights(const char* line, unsigned char* weights, std::size_t limit) {
-    const auto* position = reinterpret_cast<const unsigned char*>(line);
+std::size_t write_weights(std::string_view line, unsigned char* weights, std::size_t limit) {
+    const auto* position = reinterpret_cast<const unsigned char*>(line.data());
+    const unsigned char* const line_end = position + line.size();
     unsigned char* next = weights;
     unsigned char* const full = weights + limit + 1;
     auto written = [&] { return static_cast<std::size_t>(next - weights); };
     for (;;) {
+        // Eight bytes at a time while they hold no double quote and fit.
+        for (std::uint64_t block; line_end - position >= 8 && full - next > 8; position += 8) {
+            std::memcpy(&block, position, 8);
+            if (holds_double_quote(block)) break;
+            for (int i = 0; i < 8; ++i) {
+                const byte_weighing& weighing = byte_weighings[position[i]];
+                *next = weighing.weight_byte;
+                next += weighing.weighted;
+            }
+        }
         // Every byte writes its weight byte; only a weighted one moves on, so
         // weightless markup costs no branch.
         unsigned char character = *position++;
@@ -75,12 +93,11 @@ std::size_t write_weights(const char* line, unsigned char* weights, std::size_t 
     }
 }
 
-std::size_t append_weights(std::string& weights, const char* line) {
+std::size_t append_weights(std::string& weights, std::string_view line) {
     std::size_t first = weights.size();
-    std::size_t length = std::strlen(line);
-    weights.resize(first + length + 2);
-    std::size_t count =
-        write_weights(line, reinterpret_cast<unsigned char*>(weights.data() + first), length + 1);
+    weights.resize(first + line.size() + 2);
+    std::size_t count = write_weights(
+        line, reinterpret_cast<unsigned char*>(weights.data() + first), line.size() + 1);
     // Behind the line's end every weight is 0, so trailing zeros carry nothing.
     while (count > 0 && static_cast<unsigned char>(weights[first + count - 1]) == zero_weight_byte)
         --count;

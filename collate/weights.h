@@ -16,13 +16,14 @@ inline constexpr unsigned char zero_weight_byte = 128;
 
 // Writes the line's weight bytes, the zero weight of its end included, until
 // the line ends or more than `limit` are written; `weights` needs room for
-// limit + 2 bytes.  Returns how many it wrote: at most `limit` means that they
-// are all there.
-std::size_t write_weights(const char* line, unsigned char* weights, std::size_t limit);
+// limit + 2 bytes, and a NUL must follow the line.  Returns how many it
+// wrote: at most `limit` means that they are all there.
+std::size_t write_weights(std::string_view line, unsigned char* weights, std::size_t limit);
 
 // Appends all the line's weight bytes, trailing zero weights left off, and
-// returns how many it appended.  May throw std::bad_alloc.
-std::size_t append_weights(std::string& weights, const char* line);
+// returns how many it appended.  A NUL must follow the line.  May throw
+// std::bad_alloc.
+std::size_t append_weights(std::string& weights, std::string_view line);
 
 // -1, 0 or +1, as the lines compare whose weight strings these are.
 int compare_weight_strings(std::string_view first, std::string_view second);

@@ -28,7 +28,11 @@ read_status read_entries(std::FILE* input_stream, std::vector<std::string>& entr
         std::string_view text = kept_text(line, ended_by_newline);
         if (is_index_entry(text)) return true;
         if (entries.size() >= capacity) return false;
-        entries.emplace_back(text);  // sized for this line alone
+        // Sized for this line alone, with room for what replacing a
+        // repeated author can add, so that it never needs a new block.
+        std::string& entry = entries.emplace_back();
+        entry.reserve(text.size() + entry_growth);
+        entry.assign(text);
         return true;
     };
 

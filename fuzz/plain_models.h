@@ -43,7 +43,9 @@ inline std::string strip_keys_plainly(const std::string& entry) {
 // Repeated authors replaced by the walk and the comparison as the manual
 // states them, character by character.
 inline void replace_authors_plainly(std::vector<std::string>& entries) {
-    auto neutral = [](char c) { return std::string_view(" '-@\\^`~").find(c) != std::string_view::npos; };
+    auto neutral = [](char c) {
+        return std::string_view(" '-@\\^`~").find(c) != std::string_view::npos;
+    };
     auto second_group_end = [](const std::string& text, std::size_t position, int& depth,
                                int& ends) {
         if (text[position] == '{') ++depth;

@@ -108,7 +108,6 @@ void replace_repeated_authors(std::vector<std::string>& entries) {
     // Backwards, so that each entry is compared with its predecessor as it
     // stood before any replacement.
     for (std::size_t slot = entries.size(); slot-- > 1;) {
-        if (same_author(entries[slot], entries[slot - 1]))
-            replace_author_groups(entries[slot]);
+        if (same_author(entries[slot], entries[slot - 1])) replace_author_groups(entries[slot]);
     }
 }

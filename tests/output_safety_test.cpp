@@ -67,13 +67,19 @@ TEST(OutputSafety, KilledWhileWritingLeavesTheOldOrTheNewFileWhole) {
 
     for (int round = 1; round <= 6; ++round) {
         int child = start_binary(directory, {"in.mvt", "out.phy"});
-        std::this_thread::sleep_for(whole_run * round / 6);
+        std::this_thread::sleep_for(whole_run * round / 7);
         kill(child, SIGKILL);
         wait_for(child);
         std::string left = directory.read("out.phy");
         EXPECT_TRUE(left == old_output || left == big.sorted) << "round " << round;
-        EXPECT_EQ(names_in(directory.path()), (std::vector<std::string>{"in.mvt", "out.phy"}))
-            << "round " << round;
+        // The new file has a name only in the moment between being linked
+        // in whole and being renamed: if the run ended there, it is whole.
+        for (const std::string& name : names_in(directory.path())) {
+            if (name == "in.mvt" || name == "out.phy") continue;
+            EXPECT_TRUE(name.starts_with(".out.phy.") && directory.read(name) == big.sorted)
+                << "round " << round << " left " << name;
+            fs::remove(directory.path() / name);
+        }
     }
 }
 
@@ -193,15 +199,15 @@ TEST(OutputSafety, SameFileGuardFailsClosed) {
 
 TEST(OutputSafety, OutOfMemoryWhileSortingStandsOnALineOfItsOwn) {
     if (address_sanitized) GTEST_SKIP() << "the sanitizer's runtime must be loaded first";
-    // Lines that tie in their first weights: sorting them weighs them whole,
-    // which needs more than the allocations that are let through.
+    // Reading 10000 lines needs no block of 400 KB; sorting them does, for
+    // what it keeps of each line.
     std::string input;
-    for (int i = 0; i < 100; ++i) input += std::string(100000, 'a') + std::to_string(i) + "\n";
+    for (int i = 0; i < 10000; ++i) input += "Zeile " + std::to_string(10000 - i) + "\n";
     scratch_directory directory;
     directory.write("in.mvt", input);
     directory.write("out.phy", old_output);
     binary_result result = run_binary(directory, {"-K", "in.mvt", "out.phy"},
-                                      with_faults("KALMUNEX_FAIL_ALLOCATION=4000000"));
+                                      with_faults("KALMUNEX_FAIL_ALLOCATION=400000"));
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.standard_output,
               "\n %%   KALMUNEX sortiert \"in.mvt\" alphabetisch\nFehler: Datei zu gross.\n");

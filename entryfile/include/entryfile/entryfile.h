@@ -26,6 +26,10 @@ enum class read_status {
     input_unreadable,  // a read error, not the end of the input
 };
 
+// Each entry read has room for this many more characters, the most that
+// replacing a repeated author adds to it.
+inline constexpr std::size_t entry_growth = 8;
+
 // Replaces the contents of `entries` with the kept lines of `input_stream`,
 // in input order.  Unless the result is complete, what `entries` then holds
 // is unspecified.
