@@ -75,7 +75,7 @@ void unbuffer(std::FILE* stream) {
 
 }  // namespace
 
-bool name_one_file(const std::string& input_name, const std::string& output_name) {
+bool names_are_one_file(const std::string& input_name, const std::string& output_name) {
     struct stat input_status;
     struct stat output_status;
     return stat(input_name.c_str(), &input_status) == 0 &&

@@ -11,7 +11,7 @@
 
 // Whether `input_name` and `output_name` name one existing file, by device
 // and inode; found without opening either, so that a pipe does not wait.
-bool name_one_file(const std::string& input_name, const std::string& output_name);
+bool names_are_one_file(const std::string& input_name, const std::string& output_name);
 
 // Whether the input, opened as `input_stream`, and the output may be one
 // file: the same device and inode, or an output whose status cannot be had

@@ -83,7 +83,7 @@ int run(const request& asked) {
 
     // 1. One file under two names is refused before anything is opened.
     if (asked.output_name && (asked.input_name == *asked.output_name ||
-                              name_one_file(asked.input_name, *asked.output_name))) {
+                              names_are_one_file(asked.input_name, *asked.output_name))) {
         std::printf(message_same_file, message_prefix);
         return exit_failure;
     }

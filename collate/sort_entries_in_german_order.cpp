@@ -70,35 +70,22 @@ int compare_parts(const weight_head& a, const weight_head& b) {
     return 0;
 }
 
-// What each entry is weighed by: the entry itself, or its sort form under -u
-// when it has bytes from 128 up (only those need a copy).
-struct weighed_texts {
-    std::vector<std::string_view> texts;  // each followed by a NUL
-    std::string sort_forms;               // one after the other, each with its NUL
-};
+// What an entry is weighed by: the entry itself, or under -u its sort form
+// when it has bytes from 128 up (only those need a copy, made into
+// `scratch` when it is needed and not kept).  A NUL follows the text.
+struct weighed_entries {
+    const std::vector<std::string>& entries;
+    line_weighing weighing;
 
-weighed_texts choose_texts(const std::vector<std::string>& entries, line_weighing weighing) {
-    weighed_texts chosen;
-    chosen.texts.reserve(entries.size());
-    for (const std::string& entry : entries) chosen.texts.push_back(entry);
-    if (weighing == line_weighing::bytes) return chosen;
-    std::vector<std::size_t> with_form;
-    std::size_t room = 0;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (!collation_detail::has_upper_bytes(entries[i])) continue;
-        with_form.push_back(i);
-        room += entries[i].size() + 1;
+    std::string_view text(int entry, std::string& scratch) const {
+        const std::string& line = entries[entry];
+        if (weighing == line_weighing::bytes || !collation_detail::has_upper_bytes(line))
+            return line;
+        scratch.resize(line.size() + 1);
+        scratch.resize(collation_detail::write_utf8_sort_form(line, scratch.data()));
+        return scratch;
     }
-    chosen.sort_forms.resize(room);
-    std::size_t next = 0;
-    for (std::size_t i : with_form) {
-        char* form = chosen.sort_forms.data() + next;
-        std::size_t length = collation_detail::write_utf8_sort_form(entries[i], form);
-        chosen.texts[i] = std::string_view(form, length);
-        next += length + 1;
-    }
-    return chosen;
-}
+};
 
 bool head_less(const weight_head& a, const weight_head& b) {
     return compare_parts(a, b) < 0;
@@ -144,26 +131,28 @@ std::size_t fresh_start(std::string_view text, std::size_t limit) {
 // the first, so that nothing is kept but two lines' weights; then they are
 // sorted by the weights behind those that all of them share.
 void order_tied(std::span<weight_head> run, std::span<char> starts_new,
-                const std::vector<std::string_view>& texts) {
-    std::string_view first_text = texts[run[0].entry];
+                const weighed_entries& weighed) {
+    std::string first_form;
+    std::string form;
+    std::string_view first_text = weighed.text(run[0].entry, first_form);
     std::size_t agreeing = first_text.size();
     for (const weight_head& member : run.subspan(1))
-        agreeing = std::min(agreeing, common_bytes(first_text, texts[member.entry]));
+        agreeing = std::min(agreeing, common_bytes(first_text, weighed.text(member.entry, form)));
     std::size_t start = fresh_start(first_text, agreeing);
 
     std::string reference;
     std::string weights;
-    collation_detail::append_weights(reference, texts[run[0].entry].substr(start));
+    collation_detail::append_weights(reference, first_text.substr(start));
     std::size_t shared = std::string_view::npos;
     for (const weight_head& member : run.subspan(1)) {
         weights.clear();
-        collation_detail::append_weights(weights, texts[member.entry].substr(start));
+        collation_detail::append_weights(weights, weighed.text(member.entry, form).substr(start));
         shared = std::min(shared, first_difference(reference, weights));
     }
     if (shared == std::string_view::npos) return;  // all weigh the same
     for (weight_head& member : run) {
         weights.clear();
-        collation_detail::append_weights(weights, texts[member.entry].substr(start));
+        collation_detail::append_weights(weights, weighed.text(member.entry, form).substr(start));
         auto rest = std::string_view(weights).substr(std::min(shared, weights.size()));
         member = make_head(reinterpret_cast<const unsigned char*>(rest.data()), rest.size(),
                            member.entry);
@@ -177,17 +166,21 @@ void order_tied(std::span<weight_head> run, std::span<char> starts_new,
         if (first > 0) starts_new[first] = 1;
         if (!whole && end - first > 1)
             order_tied(run.subspan(first, end - first), starts_new.subspan(first, end - first),
-                       texts);
+                       weighed);
         first = end;
     }
 }
 
 // Each entry in its own slot, with its ordinal.
-std::vector<ordinal_slot> number_entries(const std::vector<std::string_view>& texts) {
+std::vector<ordinal_slot> number_entries(const weighed_entries& weighed) {
+    std::size_t count = weighed.entries.size();
     std::vector<weight_head> heads;
-    heads.reserve(texts.size());
-    for (std::size_t i = 0; i < texts.size(); ++i)
-        heads.push_back(make_head(texts[i], static_cast<int>(i)));
+    heads.reserve(count);
+    std::string form;
+    for (std::size_t i = 0; i < count; ++i) {
+        int entry = static_cast<int>(i);
+        heads.push_back(make_head(weighed.text(entry, form), entry));
+    }
     std::sort(heads.begin(), heads.end(), head_less);
 
     // Runs of equal heads that do not all end there are ordered by the rest
@@ -201,11 +194,11 @@ std::vector<ordinal_slot> number_entries(const std::vector<std::string_view>& te
         starts_new[first] = 1;
         if (!whole && end - first > 1)
             order_tied(std::span(heads).subspan(first, end - first),
-                       std::span(starts_new).subspan(first, end - first), texts);
+                       std::span(starts_new).subspan(first, end - first), weighed);
         first = end;
     }
 
-    std::vector<ordinal_slot> slots(texts.size());
+    std::vector<ordinal_slot> slots(count);
     int ordinal = -1;
     for (std::size_t k = 0; k < heads.size(); ++k) {
         ordinal += starts_new[k];
@@ -282,8 +275,7 @@ std::size_t replay_quicksort(std::vector<ordinal_slot>& slots, int first, int la
 // Puts the entries into German order; returns how many slots the replay
 // looked at.
 std::size_t sort_by_ordinals(std::vector<std::string>& entries, line_weighing weighing) {
-    const weighed_texts weighed = choose_texts(entries, weighing);
-    std::vector<ordinal_slot> slots = number_entries(weighed.texts);
+    std::vector<ordinal_slot> slots = number_entries(weighed_entries{entries, weighing});
     std::size_t steps = 0;
     int distinct = 0;
     for (const ordinal_slot& slot : slots) distinct = std::max(distinct, slot.ordinal + 1);

@@ -1,6 +1,8 @@
 #include "utf8_sort_form.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -56,7 +58,7 @@ decoded decode(std::string_view text) {
     return {code_point, length};
 }
 
-const utf8_transliteration* find_transliteration(char32_t code_point) {
+const utf8_transliteration* search_transliteration(char32_t code_point) {
     const utf8_transliteration* end = utf8_transliterations + utf8_transliteration_count;
     const utf8_transliteration* found =
         std::lower_bound(utf8_transliterations, end, code_point,
@@ -64,6 +66,38 @@ const utf8_transliteration* find_transliteration(char32_t code_point) {
                              return entry.code_point < wanted;
                          });
     return found != end && found->code_point == code_point ? found : nullptr;
+}
+
+// The code points of two-byte sequences, where nearly all letters are, are
+// looked up in a table of their own.
+constexpr char32_t two_byte_end = 0x800;
+
+struct two_byte_table {
+    std::array<const utf8_transliteration*, two_byte_end> entries{};
+
+    two_byte_table() {
+        for (std::size_t i = 0; i < utf8_transliteration_count; ++i) {
+            const utf8_transliteration& entry = utf8_transliterations[i];
+            if (entry.code_point < two_byte_end) entries[entry.code_point] = &entry;
+        }
+    }
+};
+
+const utf8_transliteration* find_transliteration(char32_t code_point) {
+    static const two_byte_table two_bytes;
+    if (code_point < two_byte_end) return two_bytes.entries[code_point];
+    return search_transliteration(code_point);
+}
+
+// How many bytes from `position` on are below 128, eight at a time.
+std::size_t ascii_run(std::string_view text, std::size_t position) {
+    std::size_t end = position;
+    for (std::uint64_t block; end + 8 <= text.size(); end += 8) {
+        std::memcpy(&block, text.data() + end, 8);
+        if (block & 0x8080808080808080u) break;
+    }
+    while (end < text.size() && static_cast<unsigned char>(text[end]) < 0x80) ++end;
+    return end - position;
 }
 
 constexpr char32_t combining_diaeresis = 0x0308;
@@ -77,15 +111,16 @@ bool takes_umlaut(char letter) {
 }  // namespace
 
 bool has_upper_bytes(std::string_view line) {
-    return std::any_of(line.begin(), line.end(),
-                       [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    return ascii_run(line, 0) < line.size();
 }
 
 std::size_t write_utf8_sort_form(std::string_view line, char* form) {
     char* next = form;
     for (std::size_t i = 0; i < line.size();) {
-        if (static_cast<unsigned char>(line[i]) < 0x80) {
-            *next++ = line[i++];
+        if (std::size_t ascii = ascii_run(line, i); ascii > 0) {
+            std::memcpy(next, line.data() + i, ascii);
+            next += ascii;
+            i += ascii;
             continue;
         }
         decoded sequence = decode(line.substr(i));
