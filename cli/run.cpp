@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <span>
 #include <vector>
 
 #include "collate/collate.h"
@@ -31,7 +32,7 @@ void report_refused_output(const char* output_name) {
 
 // Sorts the entries and rewrites them, between the progress message that
 // opens a line and the one that ends it.
-void sort_and_rewrite(std::vector<std::string>& entries, const request& asked) {
+void sort_and_rewrite(std::vector<std::span<char>>& entries, const request& asked) {
     std::printf(message_sorting, message_prefix, asked.input_name.c_str());
     try {
         sort_entries_in_german_order(entries, asked.weighing);
@@ -51,14 +52,14 @@ void sort_and_rewrite(std::vector<std::string>& entries, const request& asked) {
 
 // Writes the entries behind the progress lines, which stay in the stream's
 // buffer until then.
-int write_to_standard_output(const std::vector<std::string>& entries) {
+int write_to_standard_output(const std::vector<std::span<char>>& entries) {
     write_entries(stdout, entries);
     if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return exit_success;
     std::fprintf(stderr, message_standard_output_incomplete, message_prefix);
     return exit_failure;
 }
 
-int write_to_file(const std::vector<std::string>& entries, const std::string& output_name) {
+int write_to_file(const std::vector<std::span<char>>& entries, const std::string& output_name) {
     std::optional<output_file> output = open_output_file(output_name);
     if (!output) {
         report_refused_output(output_name.c_str());
@@ -108,9 +109,8 @@ int run(const request& asked) {
     }
 
     // 3. Read.
-    std::vector<std::string> entries;
-    entries.reserve(entry_capacity);
-    switch (read_entries(input_stream.get(), entries, entry_capacity)) {
+    entry_table table;
+    switch (read_entries(input_stream.get(), table, entry_capacity)) {
         case read_status::complete:
             break;
         case read_status::input_unreadable:
@@ -123,16 +123,16 @@ int run(const request& asked) {
     input_stream.reset();
 
     // 4. Sort, strip the hidden keys, replace repeated authors.
-    sort_and_rewrite(entries, asked);
+    sort_and_rewrite(table.entries, asked);
 
     // 5. Write.
     std::printf(message_output, message_prefix);
     if (!asked.output_name) {
         std::fputs(message_output_to_standard, stdout);
-        return write_to_standard_output(entries);
+        return write_to_standard_output(table.entries);
     }
     std::printf(message_output_to_file, asked.output_name->c_str());
-    return write_to_file(entries, *asked.output_name);
+    return write_to_file(table.entries, *asked.output_name);
 }
 
 }  // namespace

@@ -74,11 +74,11 @@ int compare_parts(const weight_head& a, const weight_head& b) {
 // when it has bytes from 128 up (only those need a copy, made into
 // `scratch` when it is needed and not kept).  A NUL follows the text.
 struct weighed_entries {
-    const std::vector<std::string>& entries;
+    const std::vector<std::span<char>>& entries;
     line_weighing weighing;
 
     std::string_view text(int entry, std::string& scratch) const {
-        const std::string& line = entries[entry];
+        std::string_view line(entries[entry].data(), entries[entry].size());
         if (weighing == line_weighing::bytes || !collation_detail::has_upper_bytes(line))
             return line;
         scratch.resize(line.size() + 1);
@@ -274,7 +274,7 @@ std::size_t replay_quicksort(std::vector<ordinal_slot>& slots, int first, int la
 
 // Puts the entries into German order; returns how many slots the replay
 // looked at.
-std::size_t sort_by_ordinals(std::vector<std::string>& entries, line_weighing weighing) {
+std::size_t sort_by_ordinals(std::vector<std::span<char>>& entries, line_weighing weighing) {
     std::vector<ordinal_slot> slots = number_entries(weighed_entries{entries, weighing});
     std::size_t steps = 0;
     int distinct = 0;
@@ -304,10 +304,13 @@ std::size_t sort_by_ordinals(std::vector<std::string>& entries, line_weighing we
 
 }  // namespace
 
-void sort_entries_in_german_order(std::vector<std::string>& entries, line_weighing weighing) {
+void sort_entries_in_german_order(std::vector<std::span<char>>& entries, line_weighing weighing) {
     sort_by_ordinals(entries, weighing);
 }
 
-std::size_t count_fast_sort_steps(std::vector<std::string> entries) {
+std::size_t count_fast_sort_steps(const std::vector<std::string>& lines) {
+    std::vector<std::string> texts = lines;
+    std::vector<std::span<char>> entries;
+    for (std::string& text : texts) entries.emplace_back(text.data(), text.size());
     return sort_by_ordinals(entries, line_weighing::bytes);
 }

@@ -83,8 +83,11 @@ struct two_byte_table {
     }
 };
 
+// Made when the program starts, from the generated table, which is
+// initialised before anything runs.
+const two_byte_table two_bytes;
+
 const utf8_transliteration* find_transliteration(char32_t code_point) {
-    static const two_byte_table two_bytes;
     if (code_point < two_byte_end) return two_bytes.entries[code_point];
     return search_transliteration(code_point);
 }
@@ -117,13 +120,28 @@ bool has_upper_bytes(std::string_view line) {
 std::size_t write_utf8_sort_form(std::string_view line, char* form) {
     char* next = form;
     for (std::size_t i = 0; i < line.size();) {
-        if (std::size_t ascii = ascii_run(line, i); ascii > 0) {
-            std::memcpy(next, line.data() + i, ascii);
-            next += ascii;
-            i += ascii;
+        // ASCII eight bytes at a time; the form never runs ahead of the line,
+        // so the eight always fit.
+        for (std::uint64_t block; i + 8 <= line.size(); i += 8, next += 8) {
+            std::memcpy(&block, line.data() + i, 8);
+            if (block & 0x8080808080808080u) break;
+            std::memcpy(next, &block, 8);
+        }
+        if (i == line.size()) break;
+        auto lead = static_cast<unsigned char>(line[i]);
+        if (lead < 0x80) {
+            *next++ = line[i++];
             continue;
         }
-        decoded sequence = decode(line.substr(i));
+        // Two-byte sequences, where nearly all letters are, without the
+        // general decoding.
+        decoded sequence{0, 0};
+        if (lead >= 0xC2 && lead <= 0xDF && i + 1 < line.size() &&
+            (static_cast<unsigned char>(line[i + 1]) & 0xC0) == 0x80) {
+            sequence = {static_cast<char32_t>((lead & 0x1F) << 6 | (line[i + 1] & 0x3F)), 2};
+        } else {
+            sequence = decode(line.substr(i));
+        }
         const utf8_transliteration* transliteration =
             sequence.length > 0 ? find_transliteration(sequence.code_point) : nullptr;
         if (transliteration == nullptr) {
@@ -139,9 +157,8 @@ std::size_t write_utf8_sort_form(std::string_view line, char* form) {
         if (sequence.code_point == combining_diaeresis && i > 0 && takes_umlaut(line[i - 1])) {
             *next++ = 'e';
         } else {
-            std::size_t length = std::strlen(transliteration->text);
-            std::memcpy(next, transliteration->text, length);
-            next += length;
+            const char* text = transliteration->text;
+            while (*text != '\0') *next++ = *text++;
         }
         i += sequence.length;
     }

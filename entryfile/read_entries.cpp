@@ -3,6 +3,8 @@
 #include <memory>
 #include <string_view>
 
+#include "entry_storage.h"
+
 namespace {
 
 constexpr std::string_view index_entry_mark = "\\indexentry";
@@ -20,19 +22,15 @@ std::string_view kept_text(std::string_view line, bool ended_by_newline) {
 
 }  // namespace
 
-read_status read_entries(std::FILE* input_stream, std::vector<std::string>& entries,
-                         std::size_t capacity) {
-    entries.clear();
+read_status read_entries(std::FILE* input_stream, entry_table& table, std::size_t capacity) {
+    table = entry_table{};
+    entry_storage storage{table};
     // Keeps a line's kept text; false when it does not fit.
     auto keep_line = [&](std::string_view line, bool ended_by_newline) {
         std::string_view text = kept_text(line, ended_by_newline);
         if (is_index_entry(text)) return true;
-        if (entries.size() >= capacity) return false;
-        // Sized for this line alone, with room for what replacing a
-        // repeated author can add, so that it never needs a new block.
-        std::string& entry = entries.emplace_back();
-        entry.reserve(text.size() + entry_growth);
-        entry.assign(text);
+        if (table.entries.size() >= capacity) return false;
+        keep_entry(storage, text);
         return true;
     };
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <memory>
 
-void write_entries(std::FILE* output_stream, const std::vector<std::string>& entries) {
+void write_entries(std::FILE* output_stream, const std::vector<std::span<char>>& entries) {
     // Gathered into large blocks: one stream call per entry would cost more
     // than the copy.
     auto block = std::make_unique_for_overwrite<char[]>(io_block_size);
@@ -12,7 +12,7 @@ void write_entries(std::FILE* output_stream, const std::vector<std::string>& ent
         std::fwrite(block.get(), 1, used, output_stream);
         used = 0;
     };
-    for (const std::string& entry : entries) {
+    for (std::span<char> entry : entries) {
         if (entry.size() + 1 > io_block_size - used) flush_block();
         if (entry.size() + 1 > io_block_size) {
             std::fwrite(entry.data(), 1, entry.size(), output_stream);

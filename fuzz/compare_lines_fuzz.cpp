@@ -9,6 +9,7 @@
 #include "collate/collate.h"
 #include "collate/german_order.h"
 #include "fuzz_lines.h"
+#include "string_tables.h"
 
 namespace {
 

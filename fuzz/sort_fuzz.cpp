@@ -8,6 +8,7 @@
 #include "collate/collate.h"
 #include "collate/german_order.h"
 #include "fuzz_lines.h"
+#include "string_tables.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;

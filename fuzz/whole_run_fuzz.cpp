@@ -38,30 +38,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view input = expanded;
 
     std::FILE* input_stream = stream_holding(input);
-    std::vector<std::string> entries;
-    read_status status = read_entries(input_stream, entries, 10000);
+    entry_table table;
+    read_status status = read_entries(input_stream, table, 10000);
+    std::vector<std::span<char>>& entries = table.entries;
     std::fclose(input_stream);
     std::vector<std::string> kept = kept_lines(input);
     if (kept.size() > 10000) {
         require(status == read_status::too_many_entries);
         return 0;
     }
-    require(status == read_status::complete && entries == kept);
+    require(status == read_status::complete && texts_of(entries) == kept);
     int count = static_cast<int>(kept.size());
 
     sort_entries_in_german_order(entries, weighing);
     line_comparison compare = weighing == line_weighing::utf8 ? compare_utf8_lines : compare_lines;
     for (std::size_t i = 1; i < entries.size(); ++i)
-        require(compare(entries[i - 1].c_str(), entries[i].c_str()) <= 0);
+        require(compare(entries[i - 1].data(), entries[i].data()) <= 0);
     std::vector<std::string> stripped_plainly;
-    for (const std::string& entry : entries) stripped_plainly.push_back(strip_keys_plainly(entry));
+    for (const std::string& entry : texts_of(entries))
+        stripped_plainly.push_back(strip_keys_plainly(entry));
     strip_hidden_keys(entries);
-    require(entries == stripped_plainly);
+    require(texts_of(entries) == stripped_plainly);
     if (replace_authors) {
-        std::vector<std::string> replaced_plainly = entries;
+        std::vector<std::string> replaced_plainly = texts_of(entries);
         replace_authors_plainly(replaced_plainly);
         replace_repeated_authors(entries);
-        require(entries == replaced_plainly);
+        require(texts_of(entries) == replaced_plainly);
     }
 
     std::FILE* output_stream = std::tmpfile();

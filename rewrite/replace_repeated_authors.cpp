@@ -89,25 +89,33 @@ bool same_author(std::string_view entry, std::string_view previous) {
     }
 }
 
-void replace_author_groups(std::string& entry) {
+// Rewrites the entry where it stands, its NUL moved behind the new text, and
+// returns the new entry.
+std::span<char> replace_author_groups(std::span<char> entry) {
     group_end_counter counter;
     std::size_t second_group_end = 0;
     while (second_group_end < entry.size() && !counter.closes_author(entry[second_group_end]))
         ++second_group_end;
-    if (second_group_end == entry.size()) return;  // no author groups
-    std::size_t first_brace = entry.find('{');
+    if (second_group_end == entry.size()) return entry;  // no author groups
+    std::size_t first_brace = std::string_view(entry.data(), entry.size()).find('{');
 
-    // In place when the kill name is no longer than the author groups; a
-    // string that must grow is left as it was if that fails.
-    entry.replace(first_brace + 1, second_group_end - first_brace, kill_name);
+    constexpr std::string_view replacement = kill_name;
+    std::size_t rest = second_group_end + 1;
+    std::size_t rest_length = entry.size() - rest;  // the NUL moves along
+    std::size_t rest_to = first_brace + 1 + replacement.size();
+    std::memmove(entry.data() + rest_to, entry.data() + rest, rest_length + 1);
+    std::memcpy(entry.data() + first_brace + 1, replacement.data(), replacement.size());
+    return {entry.data(), rest_to + rest_length};
 }
 
 }  // namespace
 
-void replace_repeated_authors(std::vector<std::string>& entries) {
+void replace_repeated_authors(std::vector<std::span<char>>& entries) {
+    auto text = [](std::span<char> entry) { return std::string_view(entry.data(), entry.size()); };
     // Backwards, so that each entry is compared with its predecessor as it
     // stood before any replacement.
     for (std::size_t slot = entries.size(); slot-- > 1;) {
-        if (same_author(entries[slot], entries[slot - 1])) replace_author_groups(entries[slot]);
+        if (same_author(text(entries[slot]), text(entries[slot - 1])))
+            entries[slot] = replace_author_groups(entries[slot]);
     }
 }

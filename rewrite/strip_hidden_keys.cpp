@@ -7,9 +7,11 @@ namespace {
 
 // Rebuilt in place: the write position never passes the read position.  Every
 // key end holds an '@', so the text between two '@' moves as one block.
-void strip_keys_of(std::string& entry) {
+// Returns the new length.
+std::size_t strip_keys_of(std::span<char> entry) {
     std::size_t length = entry.size();
     char* text = entry.data();
+    std::string_view whole(text, length);
     std::size_t read = 0;
     std::size_t write = 0;
     std::size_t brace_mark = 0;  // where the most recent '{' was written
@@ -26,8 +28,8 @@ void strip_keys_of(std::string& entry) {
     // entry, is the one just tested, or follows the character after a key
     // end, which is copied as it is; none of them ends a key.
     for (;;) {
-        std::size_t at = entry.find('@', read + 1);
-        if (at == std::string::npos) break;
+        std::size_t at = whole.find('@', read + 1);
+        if (at == std::string_view::npos) break;
         copy_up_to(at - 1);
         if (text[read] == '}' && at + 1 < length) {
             // A key end: drop everything from the most recent '{' through
@@ -42,11 +44,12 @@ void strip_keys_of(std::string& entry) {
         }
     }
     copy_up_to(length);
-    entry.resize(write);
+    text[write] = '\0';
+    return write;
 }
 
 }  // namespace
 
-void strip_hidden_keys(std::vector<std::string>& entries) {
-    for (std::string& entry : entries) strip_keys_of(entry);
+void strip_hidden_keys(std::vector<std::span<char>>& entries) {
+    for (std::span<char>& entry : entries) entry = entry.first(strip_keys_of(entry));
 }

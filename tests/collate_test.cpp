@@ -1,5 +1,6 @@
 #include "collate/collate.h"
 #include "collate/german_order.h"
+#include "string_tables.h"
 
 #include <gtest/gtest.h>
 

@@ -21,14 +21,16 @@ std::FILE* stream_holding(const std::string& bytes) {
 
 read_status read_all(const std::string& bytes, table& entries, std::size_t capacity = 10000) {
     std::FILE* stream = stream_holding(bytes);
-    read_status status = read_entries(stream, entries, capacity);
+    entry_table read;
+    read_status status = read_entries(stream, read, capacity);
     std::fclose(stream);
+    entries = texts_of(read.entries);
     return status;
 }
 
 std::string written_by_write_entries(const table& entries) {
     std::FILE* stream = std::tmpfile();
-    write_entries(stream, entries);
+    write_entries(stream, make_entry_table(entries).entries);
     std::string written(static_cast<std::size_t>(std::ftell(stream)), '\0');
     std::rewind(stream);
     EXPECT_EQ(std::fread(written.data(), 1, written.size(), stream), written.size());
@@ -103,7 +105,7 @@ TEST(ReadEntries, ReadErrorIsNotEndOfInput) {
     // A directory opens for reading on this system but cannot be read.
     std::FILE* directory = std::fopen(std::filesystem::temp_directory_path().c_str(), "r");
     ASSERT_NE(directory, nullptr);
-    table entries;
+    entry_table entries;
     EXPECT_EQ(read_entries(directory, entries, 10000), read_status::input_unreadable);
     std::fclose(directory);
 }

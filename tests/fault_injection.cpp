@@ -1,6 +1,7 @@
 // Loaded into kalmunex with LD_PRELOAD by the fault tests:
 //   KALMUNEX_FAIL_STAT=NAME        stat of NAME fails with ENOMEM;
-//   KALMUNEX_FAIL_ALLOCATION=BYTES every allocation of BYTES or more fails.
+//   KALMUNEX_FAIL_ALLOCATION=LOW-HIGH every allocation of LOW to HIGH bytes
+//                                  fails.
 #include <dlfcn.h>
 #include <sys/stat.h>
 
@@ -22,11 +23,27 @@ extern "C" int stat(const char* path, struct stat* status) {
     return real_stat(path, status);
 }
 
+namespace {
+
+struct size_range {
+    std::size_t low = SIZE_MAX;
+    std::size_t high = 0;
+};
+
+size_range failing_sizes() {
+    size_range range;
+    const char* bytes = std::getenv("KALMUNEX_FAIL_ALLOCATION");
+    if (bytes == nullptr) return range;
+    char* end = nullptr;
+    range.low = std::strtoull(bytes, &end, 10);
+    range.high = *end == '-' ? std::strtoull(end + 1, nullptr, 10) : SIZE_MAX;
+    return range;
+}
+
+}  // namespace
+
 extern "C" void* malloc(std::size_t size) {
-    static const std::size_t limit = [] {
-        const char* bytes = std::getenv("KALMUNEX_FAIL_ALLOCATION");
-        return bytes != nullptr ? std::strtoull(bytes, nullptr, 10) : SIZE_MAX;
-    }();
-    if (size >= limit) return nullptr;
+    static const size_range failing = failing_sizes();
+    if (size >= failing.low && size <= failing.high) return nullptr;
     return __libc_malloc(size);
 }

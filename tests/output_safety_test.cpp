@@ -199,15 +199,15 @@ TEST(OutputSafety, SameFileGuardFailsClosed) {
 
 TEST(OutputSafety, OutOfMemoryWhileSortingStandsOnALineOfItsOwn) {
     if (address_sanitized) GTEST_SKIP() << "the sanitizer's runtime must be loaded first";
-    // Reading 10000 lines needs no block of 400 KB; sorting them does, for
-    // what it keeps of each line.
+    // Reading 10000 short lines needs no block of 400 KB to 1 MB; sorting
+    // them does, for what it keeps of each line.
     std::string input;
     for (int i = 0; i < 10000; ++i) input += "Zeile " + std::to_string(10000 - i) + "\n";
     scratch_directory directory;
     directory.write("in.mvt", input);
     directory.write("out.phy", old_output);
     binary_result result = run_binary(directory, {"-K", "in.mvt", "out.phy"},
-                                      with_faults("KALMUNEX_FAIL_ALLOCATION=400000"));
+                                      with_faults("KALMUNEX_FAIL_ALLOCATION=400000-1000000"));
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.standard_output,
               "\n %%   KALMUNEX sortiert \"in.mvt\" alphabetisch\nFehler: Datei zu gross.\n");

@@ -1,4 +1,5 @@
 #include "rewrite/rewrite.h"
+#include "string_tables.h"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,7 @@
 
 #include "collate/collate.h"
 #include "collate/german_order.h"
+#include "string_tables.h"
 
 namespace {
 

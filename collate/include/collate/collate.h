@@ -7,8 +7,7 @@
 // characters of LaTeX markup weigh nothing (blank ' - @ \ ^ ` { } ~), and the
 // umlaut notation «"a» / «\"a» weighs as «ae» («"s» as «ss»).
 //
-//   std::vector<std::string> entries = {"Zebra", "M\\\"uller", "apfel"};
-//   sort_entries_in_german_order(entries);  // apfel, M\"uller, Zebra
+//   sort_entries_in_german_order(table.entries);  // apfel, M\"uller, Zebra
 //
 // Read as UTF-8 (-u), a line weighs as its sort form: every UTF-8 letter with
 // a German transliteration written as it («ü» as «ue», «ß» as «ss», «é» as
@@ -23,7 +22,7 @@
 #ifndef KALMUNEX_COLLATE_COLLATE_H
 #define KALMUNEX_COLLATE_COLLATE_H
 
-#include <string>
+#include <span>
 #include <vector>
 
 // How the bytes of a line are weighed.
@@ -35,8 +34,10 @@ enum class line_weighing {
 // Leaves the entries in exactly the order that
 // sort_entries(entries, 0, size - 1, compare_lines) gives, equal entries
 // included, without its cost on entries that weigh the same.  Under
-// line_weighing::utf8 the entries compare as their sort forms do.
-void sort_entries_in_german_order(std::vector<std::string>& entries,
+// line_weighing::utf8 the entries compare as their sort forms do.  An entry
+// is a span over its text, which a NUL follows in memory; only the slots are
+// permuted.
+void sort_entries_in_german_order(std::vector<std::span<char>>& entries,
                                   line_weighing weighing = line_weighing::bytes);
 
 // 1 for the ten characters of LaTeX markup that weigh nothing, otherwise -1.

@@ -44,7 +44,7 @@ std::string utf8_sort_form(const std::string& line);
 int compare_utf8_lines(const char* first, const char* second);
 
 // How many slots sort_entries_in_german_order looks at while it replays the
-// quicksort on `entries`: the measure of its cost apart from weighing.
-std::size_t count_fast_sort_steps(std::vector<std::string> entries);
+// quicksort on `lines`: the measure of its cost apart from weighing.
+std::size_t count_fast_sort_steps(const std::vector<std::string>& lines);
 
 #endif

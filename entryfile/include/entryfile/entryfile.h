@@ -6,19 +6,34 @@
 // "\indexentry" belong to the index processor and are passed over.  A NUL byte
 // ends its entry; the rest of that line is dropped.
 //
-//   std::vector<std::string> entries;
-//   if (read_entries(input, entries, 10000) == read_status::complete)
-//       write_entries(output, entries);
+// An entry is a std::span<char> over its text.  In memory a NUL follows the
+// text, and behind it there is room for entry_growth more characters, so that
+// the rewriting stages change entries in place.  The table owns the texts;
+// the sort and the rewriting stages work on its slots.
 //
-// Neither function opens, flushes or closes a stream.  Both may throw
-// std::bad_alloc, and nothing else.
+//   entry_table table;
+//   if (read_entries(input, table, 10000) == read_status::complete)
+//       write_entries(output, table.entries);
+//
+// Neither function opens, flushes or closes a stream.  Every function here may
+// throw std::bad_alloc, and nothing else.
 #ifndef KALMUNEX_ENTRYFILE_ENTRYFILE_H
 #define KALMUNEX_ENTRYFILE_ENTRYFILE_H
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
+
+// The room behind each entry: the most that replacing a repeated author adds.
+inline constexpr std::size_t entry_growth = 8;
+
+struct entry_table {
+    std::vector<std::span<char>> entries;          // the slots, in order
+    std::vector<std::unique_ptr<char[]>> storage;  // where the texts are
+};
 
 enum class read_status {
     complete,
@@ -26,22 +41,22 @@ enum class read_status {
     input_unreadable,  // a read error, not the end of the input
 };
 
-// Each entry read has room for this many more characters, the most that
-// replacing a repeated author adds to it.
-inline constexpr std::size_t entry_growth = 8;
-
-// Replaces the contents of `entries` with the kept lines of `input_stream`,
-// in input order.  Unless the result is complete, what `entries` then holds
-// is unspecified.
-read_status read_entries(std::FILE* input_stream, std::vector<std::string>& entries,
-                         std::size_t capacity);
+// Fills `table` with the kept lines of `input_stream`, in input order.
+// Unless the result is complete, what `table` then holds is unspecified.
+read_status read_entries(std::FILE* input_stream, entry_table& table, std::size_t capacity);
 
 // Writes each entry followed by one newline.  Errors stay in the stream's
 // error flag for the caller to test after flushing.
-void write_entries(std::FILE* output_stream, const std::vector<std::string>& entries);
+void write_entries(std::FILE* output_stream, const std::vector<std::span<char>>& entries);
 
 // Reading and writing go through blocks of this many bytes; lines of any
 // length cross them.
 inline constexpr std::size_t io_block_size = 1 << 16;
+
+// For tests and benchmarks that have their lines in memory: the table that
+// reading them would make (the lines hold no NUL and no newline), and the
+// texts of a table's entries.
+entry_table make_entry_table(const std::vector<std::string>& lines);
+std::vector<std::string> texts_of(const std::vector<std::span<char>>& entries);
 
 #endif

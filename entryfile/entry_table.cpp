@@ -1,0 +1,17 @@
+#include "entryfile/entryfile.h"
+
+#include "entry_storage.h"
+
+entry_table make_entry_table(const std::vector<std::string>& lines) {
+    entry_table table;
+    entry_storage storage{table};
+    for (const std::string& line : lines) keep_entry(storage, line);
+    return table;
+}
+
+std::vector<std::string> texts_of(const std::vector<std::span<char>>& entries) {
+    std::vector<std::string> texts;
+    texts.reserve(entries.size());
+    for (std::span<char> entry : entries) texts.emplace_back(entry.data(), entry.size());
+    return texts;
+}
