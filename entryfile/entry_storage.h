@@ -10,7 +10,8 @@
 
 struct entry_storage {
     entry_table& table;
-    char* free = nullptr;  // the unused end of the newest block
+    std::size_t next_block = std::size_t{1} << 16;  // doubles up to 2 MiB
+    char* free = nullptr;                            // the unused end of the newest block
     std::size_t room = 0;
 };
 

@@ -4,7 +4,9 @@
 
 entry_table make_entry_table(const std::vector<std::string>& lines) {
     entry_table table;
-    entry_storage storage{table};
+    std::size_t size = 1;
+    for (const std::string& line : lines) size += line.size() + 1 + entry_growth;
+    entry_storage storage{table, size};  // one block for all
     for (const std::string& line : lines) keep_entry(storage, line);
     return table;
 }
