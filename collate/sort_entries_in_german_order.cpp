@@ -287,18 +287,10 @@ std::size_t sort_by_ordinals(std::vector<std::span<char>>& entries, line_weighin
     } else {
         steps = replay_quicksort(slots, 0, static_cast<int>(slots.size()) - 1);
     }
-    // Move each entry to its place, following the cycles of the permutation;
-    // nothing is allocated from here on, so a failure leaves the entries as
-    // they were.
-    std::vector<int> place(slots.size());
-    for (std::size_t i = 0; i < slots.size(); ++i) place[slots[i].entry] = static_cast<int>(i);
-    for (int i = 0; i < static_cast<int>(place.size()); ++i) {
-        while (place[i] != i) {
-            int target = place[i];
-            std::swap(entries[i], entries[target]);
-            std::swap(place[i], place[target]);
-        }
-    }
+    std::vector<std::span<char>> sorted;
+    sorted.reserve(slots.size());
+    for (const ordinal_slot& slot : slots) sorted.push_back(entries[slot.entry]);
+    entries = std::move(sorted);  // only now: a failure leaves the entries as they were
     return steps;
 }
 
