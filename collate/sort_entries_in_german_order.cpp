@@ -111,6 +111,24 @@ std::size_t common_bytes(std::string_view first, std::string_view second) {
         std::mismatch(first.begin(), first.begin() + common, second.begin()).first - first.begin());
 }
 
+// Whether the two texts certainly weigh the same, found without weighing:
+// with the weightless characters left out they are the same bytes, and the
+// weights depend on those alone.  False means that they may differ
+// («"a» and «ae» weigh the same).
+bool weigh_alike_plainly(std::string_view first, std::string_view second) {
+    std::size_t a = 0;
+    std::size_t b = 0;
+    for (;;) {
+        std::size_t common = common_bytes(first.substr(a), second.substr(b));
+        a += common;
+        b += common;
+        while (a < first.size() && is_weightless(static_cast<unsigned char>(first[a])) > 0) ++a;
+        while (b < second.size() && is_weightless(static_cast<unsigned char>(second[b])) > 0) ++b;
+        if (a == first.size() || b == second.size()) return a == first.size() && b == second.size();
+        if (first[a] != second[b]) return false;
+    }
+}
+
 // A place in `text`, at most `limit`, from which the weighing can start
 // afresh: behind a weighted character that is no double quote, whose
 // weights do not depend on what follows.  Texts that agree up to `limit`
@@ -142,11 +160,14 @@ void order_tied(std::span<weight_head> run, std::span<char> starts_new,
 
     std::string reference;
     std::string weights;
-    collation_detail::append_weights(reference, first_text.substr(start));
     std::size_t shared = std::string_view::npos;
     for (const weight_head& member : run.subspan(1)) {
+        std::string_view text = weighed.text(member.entry, form).substr(start);
+        if (weigh_alike_plainly(first_text.substr(start), text)) continue;
+        if (reference.empty())
+            collation_detail::append_weights(reference, first_text.substr(start));
         weights.clear();
-        collation_detail::append_weights(weights, weighed.text(member.entry, form).substr(start));
+        collation_detail::append_weights(weights, text);
         shared = std::min(shared, first_difference(reference, weights));
     }
     if (shared == std::string_view::npos) return;  // all weigh the same

@@ -75,9 +75,21 @@ bool same_author(std::string_view entry, std::string_view previous) {
     std::size_t in_previous = 0;
     for (;;) {
         std::size_t common = common_length(entry.substr(in_entry), previous.substr(in_previous));
-        for (std::size_t end = in_entry + common; in_entry != end; ++in_entry, ++in_previous) {
-            if (counter.closes_author(entry[in_entry])) return true;
+        // Only the braces of the shared stretch count.
+        std::string_view shared = entry.substr(in_entry, common);
+        std::size_t next_open = shared.find('{');
+        std::size_t next_close = shared.find('}');
+        while (next_open != shared.npos || next_close != shared.npos) {
+            if (next_open < next_close) {
+                counter.closes_author('{');
+                next_open = shared.find('{', next_open + 1);
+                continue;
+            }
+            if (counter.closes_author('}')) return true;
+            next_close = shared.find('}', next_close + 1);
         }
+        in_entry += common;
+        in_previous += common;
         skip_neutral(entry, in_entry);
         skip_neutral(previous, in_previous);
         char character = at(entry, in_entry);
