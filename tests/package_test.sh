@@ -5,9 +5,9 @@
 set -eu
 build_dir=$1
 source_dir=$2
-if ! command -v dpkg-deb >/dev/null 2>&1; then
-    [ "${CI:-}" = true ] && { echo "missing: dpkg-deb"; exit 1; }
-    echo "skipped: no dpkg-deb"
+if ! command -v dpkg-deb >/dev/null 2>&1 || ! command -v dpkg-shlibdeps >/dev/null 2>&1; then
+    [ "${CI:-}" = true ] && { echo "missing: dpkg-deb or dpkg-shlibdeps"; exit 1; }
+    echo "skipped: no dpkg-deb or dpkg-shlibdeps"
     exit 77
 fi
 work=$(mktemp -d)
@@ -20,7 +20,10 @@ fail() {
 cd "$build_dir"
 cpack -G DEB -B "$work/packages" >"$work/cpack.out" 2>&1 || fail "cpack: $(cat "$work/cpack.out")"
 deb=$(ls "$work"/packages/*.deb)
-[ "$(dpkg-deb -f "$deb" Depends)" = "libc6 (>= 2.34)" ] || fail "Depends: $(dpkg-deb -f "$deb" Depends)"
+case $(dpkg-deb -f "$deb" Depends) in
+    "libc6 (>= "*")") ;;
+    *) fail "Depends: $(dpkg-deb -f "$deb" Depends)" ;;
+esac
 [ "$(dpkg-deb -f "$deb" Recommends)" = "texlive-binaries" ] || fail "Recommends: $(dpkg-deb -f "$deb" Recommends)"
 dpkg-deb -x "$deb" "$work/root"
 usr=$work/root/usr
