@@ -10,7 +10,7 @@
 
 struct entry_storage {
     entry_table& table;
-    std::size_t next_block = std::size_t{1} << 16;  // doubles up to 2 MiB
+    std::size_t next_block = std::size_t{1} << 16;  // doubles up to 2 MiB from 64 KiB
     char* free = nullptr;                           // the unused end of the newest block
     std::size_t room = 0;
 };

@@ -1,5 +1,8 @@
 #include "entryfile/entryfile.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <memory>
 #include <string_view>
 
@@ -25,6 +28,14 @@ std::string_view kept_text(std::string_view line, bool ended_by_newline) {
 read_status read_entries(std::FILE* input_stream, entry_table& table, std::size_t capacity) {
     table = entry_table{};
     entry_storage storage{table};
+    // A file of a megabyte and more gets one block for all its lines (with
+    // room for lines of 72 bytes on average), of large pages.
+    struct stat status;
+    if (fstat(fileno(input_stream), &status) == 0 && S_ISREG(status.st_mode) &&
+        status.st_size >= (1 << 20)) {
+        auto size = static_cast<std::size_t>(status.st_size);
+        storage.next_block = std::max(size + size / 8, std::size_t{2} << 20);
+    }
     // Keeps a line's kept text; false when it does not fit.
     auto keep_line = [&](std::string_view line, bool ended_by_newline) {
         std::string_view text = kept_text(line, ended_by_newline);
