@@ -70,7 +70,7 @@ bool name_unnamed_file(int descriptor, std::string& link_name) {
 // The entries come in blocks of their own; a stream buffer would only cut
 // them in two.
 void unbuffer(std::FILE* stream) {
-    if (stream != nullptr) std::setvbuf(stream, nullptr, _IONBF, 0);
+    std::setvbuf(stream, nullptr, _IONBF, 0);
 }
 
 }  // namespace
@@ -135,11 +135,11 @@ std::optional<output_file> open_output_file(const std::string& name) {
     }
     output.stream = fdopen(descriptor, "w");
     if (output.stream == nullptr) close(descriptor);
-    unbuffer(output.stream);
     if (output.stream == nullptr || fchmod(descriptor, mode) != 0) {
         discard_output_file(output);
         return std::nullopt;
     }
+    unbuffer(output.stream);
     return output;
 }
 

@@ -91,24 +91,22 @@ bool head_less(const weight_head& a, const weight_head& b) {
     return compare_parts(a, b) < 0;
 }
 
-// Where two weight strings (trailing zeros left off) first differ, the
-// shorter continued with zero weights; npos when they are the same.
-std::size_t first_difference(std::string_view first, std::string_view second) {
-    std::size_t common = std::min(first.size(), second.size());
-    std::size_t at = static_cast<std::size_t>(
-        std::mismatch(first.begin(), first.begin() + common, second.begin()).first - first.begin());
-    if (at < common) return at;
-    std::string_view longer = first.size() > second.size() ? first : second;
-    if (first.size() == second.size()) return std::string_view::npos;
-    while (static_cast<unsigned char>(longer[at]) == zero_weight_byte) ++at;
-    return at;
-}
-
 // How many bytes two texts share from their starts.
 std::size_t common_bytes(std::string_view first, std::string_view second) {
     std::size_t common = std::min(first.size(), second.size());
     return static_cast<std::size_t>(
         std::mismatch(first.begin(), first.begin() + common, second.begin()).first - first.begin());
+}
+
+// Where two weight strings (trailing zeros left off) first differ, the
+// shorter continued with zero weights; npos when they are the same.
+std::size_t first_difference(std::string_view first, std::string_view second) {
+    std::size_t at = common_bytes(first, second);
+    if (at < std::min(first.size(), second.size())) return at;
+    std::string_view longer = first.size() > second.size() ? first : second;
+    if (first.size() == second.size()) return std::string_view::npos;
+    while (static_cast<unsigned char>(longer[at]) == zero_weight_byte) ++at;
+    return at;
 }
 
 // Whether the two texts certainly weigh the same, found without weighing:
@@ -140,6 +138,9 @@ std::size_t fresh_start(std::string_view text, std::size_t limit) {
     }
     return 0;
 }
+
+void order_runs(std::span<weight_head> heads, std::span<char> starts_new,
+                const weighed_entries& weighed);
 
 // `run` holds entries that weigh the same as far as their heads go, not all
 // of which end there.  Sorts them into the order of their weights and marks
@@ -179,14 +180,22 @@ void order_tied(std::span<weight_head> run, std::span<char> starts_new,
                            member.entry);
     }
     std::sort(run.begin(), run.end(), head_less);
-    for (std::size_t first = 0; first < run.size();) {
+    order_runs(run, starts_new, weighed);
+}
+
+// `heads` are sorted by their parts.  Marks in `starts_new` where a run of
+// equal heads begins (but for the first) and orders each run that does not
+// all end with its heads by the rest of the weights.
+void order_runs(std::span<weight_head> heads, std::span<char> starts_new,
+                const weighed_entries& weighed) {
+    for (std::size_t first = 0; first < heads.size();) {
         std::size_t end = first + 1;
-        bool whole = run[first].whole;
-        while (end < run.size() && compare_parts(run[first], run[end]) == 0)
-            whole &= run[end++].whole;
+        bool whole = heads[first].whole;
+        while (end < heads.size() && compare_parts(heads[first], heads[end]) == 0)
+            whole &= heads[end++].whole;
         if (first > 0) starts_new[first] = 1;
         if (!whole && end - first > 1)
-            order_tied(run.subspan(first, end - first), starts_new.subspan(first, end - first),
+            order_tied(heads.subspan(first, end - first), starts_new.subspan(first, end - first),
                        weighed);
         first = end;
     }
@@ -204,20 +213,9 @@ std::vector<ordinal_slot> number_entries(const weighed_entries& weighed) {
     }
     std::sort(heads.begin(), heads.end(), head_less);
 
-    // Runs of equal heads that do not all end there are ordered by the rest
-    // of their weights.
     std::vector<char> starts_new(heads.size(), 0);
-    for (std::size_t first = 0; first < heads.size();) {
-        std::size_t end = first + 1;
-        bool whole = heads[first].whole;
-        while (end < heads.size() && compare_parts(heads[first], heads[end]) == 0)
-            whole &= heads[end++].whole;
-        starts_new[first] = 1;
-        if (!whole && end - first > 1)
-            order_tied(std::span(heads).subspan(first, end - first),
-                       std::span(starts_new).subspan(first, end - first), weighed);
-        first = end;
-    }
+    if (!starts_new.empty()) starts_new[0] = 1;
+    order_runs(heads, starts_new, weighed);
 
     std::vector<ordinal_slot> slots(count);
     int ordinal = -1;
