@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "collate/collate.h"
-#include "collate/german_order.h"
+#include "german_order.h"
 #include "string_tables.h"
 
 namespace {

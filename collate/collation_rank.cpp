@@ -1,5 +1,4 @@
 #include "collate/collate.h"
-#include "collate/german_order.h"
 
 #include "collation_tables.h"
 

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
-#include <string>
 
-#include "collate/german_order.h"
+#include "byte_blocks.h"
 #include "utf8_transliterations.h"
 
 namespace collation_detail {
@@ -95,10 +95,7 @@ const utf8_transliteration* find_transliteration(char32_t code_point) {
 // How many bytes from `position` on are below 128, eight at a time.
 std::size_t ascii_run(std::string_view text, std::size_t position) {
     std::size_t end = position;
-    for (std::uint64_t block; end + 8 <= text.size(); end += 8) {
-        std::memcpy(&block, text.data() + end, 8);
-        if (block & 0x8080808080808080u) break;
-    }
+    while (end + 8 <= text.size() && !has_upper_byte(load_block(text.data() + end))) end += 8;
     while (end < text.size() && static_cast<unsigned char>(text[end]) < 0x80) ++end;
     return end - position;
 }
@@ -117,63 +114,82 @@ bool has_upper_bytes(std::string_view line) {
     return ascii_run(line, 0) < line.size();
 }
 
+bool looks_back(std::string_view text) {
+    return text.size() >= 2 && static_cast<unsigned char>(text[0]) == 0xCC &&
+           static_cast<unsigned char>(text[1]) == 0x88;
+}
+
+namespace {
+
+// The form of a character from 128 up; written out here so that the loop of
+// write_utf8_sort_form has it inline.
+inline character_form upper_form_at(std::string_view line, std::size_t position) {
+    auto lead = static_cast<unsigned char>(line[position]);
+    character_form form{};
+    // Two-byte sequences, where nearly all letters are, without the general
+    // decoding.
+    decoded sequence{0, 0};
+    if (lead >= 0xC2 && lead <= 0xDF && position + 1 < line.size() &&
+        (static_cast<unsigned char>(line[position + 1]) & 0xC0) == 0x80) {
+        sequence = {static_cast<char32_t>((lead & 0x1F) << 6 | (line[position + 1] & 0x3F)), 2};
+    } else {
+        sequence = decode(line.substr(position));
+    }
+    const utf8_transliteration* transliteration =
+        sequence.length > 0 ? find_transliteration(sequence.code_point) : nullptr;
+    if (transliteration == nullptr) {
+        // Not well-formed, or not a letter that has a transliteration: the
+        // bytes stay, as they weigh without -u.
+        auto kept = static_cast<unsigned char>(sequence.length > 0 ? sequence.length : 1);
+        form.length = kept;
+        form.size = kept;
+        std::memcpy(form.text, line.data() + position, kept);
+        return form;
+    }
+    form.length = static_cast<unsigned char>(sequence.length);
+    // A decomposed umlaut: a o u A O U and the combining diaeresis.
+    if (sequence.code_point == combining_diaeresis && position > 0 &&
+        takes_umlaut(line[position - 1])) {
+        form.size = 1;
+        form.text[0] = 'e';
+        return form;
+    }
+    for (const char* text = transliteration->text; *text != '\0'; ++text)
+        form.text[form.size++] = *text;
+    return form;
+}
+
+}  // namespace
+
+character_form sort_form_at(std::string_view line, std::size_t position) {
+    if (static_cast<unsigned char>(line[position]) < 0x80) return {1, 1, {line[position]}};
+    return upper_form_at(line, position);
+}
+
 std::size_t write_utf8_sort_form(std::string_view line, char* form) {
     char* next = form;
     for (std::size_t i = 0; i < line.size();) {
         // ASCII eight bytes at a time; the form never runs ahead of the line,
         // so the eight always fit.
-        for (std::uint64_t block; i + 8 <= line.size(); i += 8, next += 8) {
-            std::memcpy(&block, line.data() + i, 8);
-            if (block & 0x8080808080808080u) break;
+        for (; i + 8 <= line.size(); i += 8, next += 8) {
+            std::uint64_t block = load_block(line.data() + i);
+            if (has_upper_byte(block)) break;
             std::memcpy(next, &block, 8);
         }
         if (i == line.size()) break;
-        auto lead = static_cast<unsigned char>(line[i]);
-        if (lead < 0x80) {
+        if (static_cast<unsigned char>(line[i]) < 0x80) {
             *next++ = line[i++];
             continue;
         }
-        // Two-byte sequences, where nearly all letters are, without the
-        // general decoding.
-        decoded sequence{0, 0};
-        if (lead >= 0xC2 && lead <= 0xDF && i + 1 < line.size() &&
-            (static_cast<unsigned char>(line[i + 1]) & 0xC0) == 0x80) {
-            sequence = {static_cast<char32_t>((lead & 0x1F) << 6 | (line[i + 1] & 0x3F)), 2};
-        } else {
-            sequence = decode(line.substr(i));
-        }
-        const utf8_transliteration* transliteration =
-            sequence.length > 0 ? find_transliteration(sequence.code_point) : nullptr;
-        if (transliteration == nullptr) {
-            // Not well-formed, or not a letter that has a transliteration:
-            // the bytes stay, as they weigh without -u.
-            std::size_t kept = sequence.length > 0 ? sequence.length : 1;
-            std::memcpy(next, line.data() + i, kept);
-            next += kept;
-            i += kept;
-            continue;
-        }
-        // A decomposed umlaut: a o u A O U and the combining diaeresis.
-        if (sequence.code_point == combining_diaeresis && i > 0 && takes_umlaut(line[i - 1])) {
-            *next++ = 'e';
-        } else {
-            const char* text = transliteration->text;
-            while (*text != '\0') *next++ = *text++;
-        }
-        i += sequence.length;
+        character_form character = upper_form_at(line, i);
+        // No form is longer than the bytes it comes from.
+        assert(character.size <= character.length);
+        std::memcpy(next, character.text, character.size);
+        next += character.size;
+        i += character.length;
     }
     *next = '\0';
     return static_cast<std::size_t>(next - form);
 }
 
 }  // namespace collation_detail
-
-std::string utf8_sort_form(const std::string& line) {
-    std::string form(line.size() + 1, '\0');
-    form.resize(collation_detail::write_utf8_sort_form(line, form.data()));
-    return form;
-}
-
-int compare_utf8_lines(const char* first, const char* second) {
-    return compare_lines(utf8_sort_form(first).c_str(), utf8_sort_form(second).c_str());
-}

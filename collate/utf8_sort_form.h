@@ -1,5 +1,7 @@
 // Internal to collate: the sort form under -u, the line with its UTF-8
-// letters written as ASCII text.
+// letters written as ASCII text («ü» as «ue», «ß» as «ss», «é» as «e»),
+// combining marks and typographic spaces and dashes left out; every other
+// byte stays.
 #ifndef KALMUNEX_COLLATE_UTF8_SORT_FORM_H
 #define KALMUNEX_COLLATE_UTF8_SORT_FORM_H
 
@@ -11,6 +13,20 @@ namespace collation_detail {
 // Whether the line has a byte from 128 up: only then can its sort form
 // differ from it.
 bool has_upper_bytes(std::string_view line);
+
+// The sort form of the one character of a line that starts at `position`:
+// the `size` characters of `text`, for the `length` bytes of the line that
+// the character takes.  A form is never longer than its bytes.
+struct character_form {
+    unsigned char length;
+    unsigned char size;
+    char text[4];
+};
+character_form sort_form_at(std::string_view line, std::size_t position);
+
+// Whether the form of the character that `text` begins with depends on the
+// byte before it: a combining diaeresis is an e after a o u A O U only.
+bool looks_back(std::string_view text);
 
 // Writes the sort form of `line` and a NUL into `form`, which needs room for
 // the line and its NUL: the form is never longer.  Returns its length.

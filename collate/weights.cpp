@@ -1,10 +1,13 @@
 #include "weights.h"
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 
+#include "byte_blocks.h"
 #include "collation_tables.h"
+#include "utf8_sort_form.h"
 
 namespace collation_detail {
 namespace {
@@ -38,11 +41,58 @@ constexpr std::array<byte_weighing, 256> make_byte_weighings() {
 
 constexpr std::array<byte_weighing, 256> byte_weighings = make_byte_weighings();
 
-// Whether any of the eight bytes in `block` is a double quote.
-bool holds_double_quote(std::uint64_t block) {
-    std::uint64_t quotes = block ^ 0x2222222222222222u;
-    return ((quotes - 0x0101010101010101u) & ~quotes & 0x8080808080808080u) != 0;
-}
+// The characters a line is weighed by, one at a time: its bytes, or under -u
+// its sort form, character by character.  At the line's end it gives the NUL,
+// again on every later read.
+struct weighed_characters {
+    std::string_view line;
+    line_weighing weighing;
+    std::size_t position;  // of the current character
+    character_form form;   // the current character's sort form
+    unsigned char taken;   // of its characters, already given
+
+    void load() {
+        if (position >= line.size()) {
+            form = {0, 1, {'\0'}};
+        } else if (weighing == line_weighing::bytes ||
+                   static_cast<unsigned char>(line[position]) < 0x80) {
+            form = {1, 1, {line[position]}};
+        } else {
+            form = sort_form_at(line, position);
+        }
+    }
+
+    unsigned char next() {
+        count_weighing(1);
+        while (taken == form.size) {
+            position += form.length;
+            load();
+            taken = 0;
+        }
+        return static_cast<unsigned char>(form.text[taken++]);
+    }
+
+    unsigned char next_weighted() {
+        unsigned char character = next();
+        while (weightless_table[character]) character = next();
+        return character;
+    }
+};
+
+// A line's bytes, one at a time, up to the NUL that follows it, which it
+// gives again on every later read.
+struct weighed_bytes {
+    const unsigned char* position;
+
+    unsigned char next_weighted() {
+        const unsigned char* start = position;
+        position = skip_weightless(position);
+        unsigned char character = *position;
+        if (character != '\0') ++position;
+        count_weighing(static_cast<std::size_t>(position - start) + 1);
+        return character;
+    }
+};
 
 }  // namespace
 
@@ -52,14 +102,18 @@ bool holds_double_quote(std::uint64_t block) {
 std::size_t write_weights(std::string_view line, unsigned char* weights, std::size_t limit) {
     const auto* position = reinterpret_cast<const unsigned char*>(line.data());
     const unsigned char* const line_end = position + line.size();
+    assert(*line_end == '\0');
     unsigned char* next = weights;
     unsigned char* const full = weights + limit + 1;
-    auto written = [&] { return static_cast<std::size_t>(next - weights); };
+    auto written = [&] {
+        count_weighing(static_cast<std::size_t>(
+            position - reinterpret_cast<const unsigned char*>(line.data())));
+        return static_cast<std::size_t>(next - weights);
+    };
     for (;;) {
         // Eight bytes at a time while they hold no double quote and fit.
-        for (std::uint64_t block; line_end - position >= 8 && full - next > 8; position += 8) {
-            std::memcpy(&block, position, 8);
-            if (holds_double_quote(block)) break;
+        for (; line_end - position >= 8 && full - next > 8; position += 8) {
+            if (has_byte(load_block(position), '"')) break;
             for (int i = 0; i < 8; ++i) {
                 const byte_weighing& weighing = byte_weighings[position[i]];
                 *next = weighing.weight_byte;
@@ -93,33 +147,49 @@ std::size_t write_weights(std::string_view line, unsigned char* weights, std::si
     }
 }
 
-std::size_t append_weights(std::string& weights, std::string_view line) {
-    std::size_t first = weights.size();
-    weights.resize(first + line.size() + 2);
-    std::size_t count = write_weights(
-        line, reinterpret_cast<unsigned char*>(weights.data() + first), line.size() + 1);
-    // Behind the line's end every weight is 0, so trailing zeros carry nothing.
-    while (count > 0 && static_cast<unsigned char>(weights[first + count - 1]) == zero_weight_byte)
-        --count;
-    weights.resize(first + count);
-    return count;
+// The weights of compare_lines, one weighted character at a time: a
+// character after a double quote weighs as e (but for s), a double quote as
+// the character after it, any other character as itself.  All a weight needs
+// of what went before is whether that was a double quote, which the cursor
+// keeps; the look-ahead of a double quote is read again from the cursor.
+template <typename Characters>
+bool write_weights_on(Characters& characters, bool& after_quote, unsigned char* weights,
+                      std::size_t count) {
+    bool ended = false;
+    std::size_t written = 0;
+    while (written < count && !ended) {
+        unsigned char character = characters.next_weighted();
+        int weight = rank_table[character];
+        if (after_quote && character != 's') {
+            weight = rank_of_small_e;
+        } else if (character == '"') {
+            Characters ahead = characters;
+            weight = rank_table[ahead.next_weighted()];
+        }
+        after_quote = character == '"';
+        ended = character == '\0' && !after_quote;
+        weights[written++] = weight_byte(weight);
+    }
+    std::memset(weights + written, zero_weight_byte, count - written);
+    return ended;
 }
 
-int compare_weight_strings(std::string_view first, std::string_view second) {
-    std::size_t common = first.size() < second.size() ? first.size() : second.size();
-    int order = std::memcmp(first.data(), second.data(), common);
-    if (order != 0) return order < 0 ? -1 : 1;
-    if (first.size() == second.size()) return 0;
-    // The shorter one goes on with zero weights; the longer one's first
-    // non-zero weight behind the common part decides.
-    std::string_view longer = first.size() > second.size() ? first : second;
-    int sign_for_first = first.size() > second.size() ? 1 : -1;
-    for (std::size_t i = common; i < longer.size(); ++i) {
-        auto weight = static_cast<unsigned char>(longer[i]);
-        if (weight != zero_weight_byte)
-            return weight > zero_weight_byte ? sign_for_first : -sign_for_first;
+bool write_weights_from(std::string_view line, line_weighing weighing, weighing_cursor& cursor,
+                        unsigned char* weights, std::size_t count) {
+    bool after_quote = cursor.after_quote;
+    if (weighing == line_weighing::bytes) {
+        weighed_bytes bytes{reinterpret_cast<const unsigned char*>(line.data() + cursor.position)};
+        bool ended = write_weights_on(bytes, after_quote, weights, count);
+        cursor = {static_cast<std::size_t>(bytes.position -
+                                           reinterpret_cast<const unsigned char*>(line.data())),
+                  0, after_quote};
+        return ended;
     }
-    return 0;
+    weighed_characters characters{line, weighing, cursor.position, {}, cursor.taken};
+    characters.load();
+    bool ended = write_weights_on(characters, after_quote, weights, count);
+    cursor = {characters.position, characters.taken, after_quote};
+    return ended;
 }
 
 }  // namespace collation_detail

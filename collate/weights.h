@@ -1,32 +1,52 @@
 // Internal to collate: weight strings.  The weights that compare_lines forms
-// for a line, written out once, one weight byte (the weight + 128) each, so
-// that the fast sort can compare lines with memcmp.
+// for a line, written out one weight byte (the weight + 128) each, so that
+// two weight strings compare byte by byte, unsigned, as their lines compare,
+// a shorter one continued with zero weights.  One weighted character gives
+// one weight.
 #ifndef KALMUNEX_COLLATE_WEIGHTS_H
 #define KALMUNEX_COLLATE_WEIGHTS_H
 
 #include <cstddef>
-#include <string>
 #include <string_view>
+
+#include "collate/collate.h"
 
 namespace collation_detail {
 
-// The weight byte of the weight 0, which a shorter weight string continues
-// with.
+// The weight byte of the weight 0: the end of a line, and every place behind
+// it.
 inline constexpr unsigned char zero_weight_byte = 128;
 
-// Writes the line's weight bytes, the zero weight of its end included, until
-// the line ends or more than `limit` are written; `weights` needs room for
-// limit + 2 bytes, and a NUL must follow the line.  Returns how many it
-// wrote: at most `limit` means that they are all there.
+// Writes the line's weight bytes from its start, the zero weight of its end
+// included, until the line ends or more than `limit` are written; `weights`
+// needs room for limit + 2 bytes, and a NUL must follow the line.  Returns
+// how many it wrote: at most `limit` means that they are all there.
 std::size_t write_weights(std::string_view line, unsigned char* weights, std::size_t limit);
 
-// Appends all the line's weight bytes, trailing zero weights left off, and
-// returns how many it appended.  A NUL must follow the line.  May throw
-// std::bad_alloc.
-std::size_t append_weights(std::string& weights, std::string_view line);
+// Where the weighing of a line stands: weighing on from here gives the
+// weights that weighing the line whole gives after those already weighed.
+struct weighing_cursor {
+    std::size_t position = 0;  // the character that the next weight comes from
+    unsigned char taken = 0;   // of its sort form's characters, already weighed
+    bool after_quote = false;  // the weighted character before was a double quote
+};
 
-// -1, 0 or +1, as the lines compare whose weight strings these are.
-int compare_weight_strings(std::string_view first, std::string_view second);
+// Writes the next `count` weight bytes of the line (or, under -u, of its sort
+// form) from `cursor` on and moves the cursor behind them.  Returns whether
+// the line has ended: every weight behind them is zero too.
+bool write_weights_from(std::string_view line, line_weighing weighing, weighing_cursor& cursor,
+                        unsigned char* weights, std::size_t count);
+
+// How many characters the weighing has read, for the tests that bound its
+// work: a copy of collate built for them counts, the program does not.
+#ifdef KALMUNEX_COUNT_WEIGHING
+inline std::size_t characters_weighed = 0;
+inline void count_weighing(std::size_t characters) {
+    characters_weighed += characters;
+}
+#else
+inline void count_weighing(std::size_t) {}
+#endif
 
 }  // namespace collation_detail
 

@@ -7,48 +7,12 @@
 #include <vector>
 
 #include "collate/collate.h"
-#include "collate/german_order.h"
 #include "fuzz_lines.h"
+#include "german_order.h"
+#include "plain_models.h"
 #include "string_tables.h"
 
 namespace {
-
-// Weight of every weighted character, the NUL included:
-//  1. e (73) when the weighted character before is a double quote and this
-//     one is not a lower-case s;
-//  2. otherwise, for a double quote, the rank of the weighted character after
-//     it (0 when it is the last);
-//  3. otherwise its rank.
-std::vector<int> model_weights(const std::string& line) {
-    std::vector<int> weighted;
-    for (unsigned char c : line)
-        if (is_weightless(c) < 0) weighted.push_back(collation_rank(c));
-    weighted.push_back(0);
-    std::vector<int> weights;
-    for (std::size_t i = 0; i < weighted.size(); ++i) {
-        int w = weighted[i];
-        if (i >= 1 && weighted[i - 1] == collation_rank('"') &&
-            weighted[i] != collation_rank('s')) {
-            w = collation_rank('e');
-        } else if (weighted[i] == collation_rank('"')) {
-            w = i + 1 < weighted.size() ? weighted[i + 1] : 0;
-        }
-        weights.push_back(w);
-    }
-    return weights;
-}
-
-// Position by position as signed numbers, the shorter continued with 0.
-int model_compare(const std::string& a, const std::string& b) {
-    std::vector<int> x = model_weights(a);
-    std::vector<int> y = model_weights(b);
-    for (std::size_t i = 0; i < x.size() || i < y.size(); ++i) {
-        int wx = i < x.size() ? x[i] : 0;
-        int wy = i < y.size() ? y[i] : 0;
-        if (wx != wy) return wx < wy ? -1 : 1;
-    }
-    return 0;
-}
 
 void require(bool holds) {
     if (!holds) std::abort();

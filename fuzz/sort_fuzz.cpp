@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "collate/collate.h"
-#include "collate/german_order.h"
 #include "fuzz_lines.h"
+#include "german_order.h"
 #include "string_tables.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "collate/collate.h"
-#include "collate/german_order.h"
 #include "entryfile/entryfile.h"
 #include "fuzz_lines.h"
+#include "german_order.h"
 #include "plain_models.h"
 #include "rewrite/rewrite.h"
 

@@ -1,5 +1,5 @@
 #include "collate/collate.h"
-#include "collate/german_order.h"
+#include "german_order.h"
 #include "string_tables.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "binary_run.h"
-#include "collate/german_order.h"
+#include "german_order.h"
 #include "plain_models.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// German order of entry lines: the sort that the program runs.
+// German order of entry lines.
 //
 // Lines compare character by character by a fixed rank: punctuation and other
 // signs first, then the letters with each lower-case letter directly before its
@@ -14,11 +14,10 @@
 // «e»), combining accents and typographic spaces and dashes left out; other
 // bytes weigh as they are.
 //
-// The order itself is defined by compare_lines and the quicksort sort_entries
-// in collate/german_order.h, which is there for checking this sort against it.
-//
-// Every function here may throw std::bad_alloc, and nothing else; the entries
-// are then as they were.
+// The sort leaves equal entries in the order that a plain quicksort (the
+// middle slot as pivot, one partition walk from the left, equal entries kept
+// right of the pivot) leaves them in: that order is part of the program's
+// output, and the tests hold the sort to such a quicksort.
 #ifndef KALMUNEX_COLLATE_COLLATE_H
 #define KALMUNEX_COLLATE_COLLATE_H
 
@@ -28,17 +27,17 @@
 // How the bytes of a line are weighed.
 enum class line_weighing {
     bytes,  // each byte by its rank
-    utf8,   // the line's sort form (utf8_sort_form in collate/german_order.h)
+    utf8,   // the line's sort form
 };
 
-// Leaves the entries in exactly the order that
-// sort_entries(entries, 0, size - 1, compare_lines) gives, equal entries
-// included, without its cost on entries that weigh the same.  Under
-// line_weighing::utf8 the entries compare as their sort forms do.  An entry
-// is a span over its text, which a NUL follows in memory; only the slots are
-// permuted.
+// Puts the entries into German order.  An entry is a span over its text,
+// which a NUL follows in memory; only the slots are permuted.  May throw
+// std::bad_alloc, and nothing else; the entries are then as they were.
 void sort_entries_in_german_order(std::vector<std::span<char>>& entries,
                                   line_weighing weighing = line_weighing::bytes);
+
+// The rank of a byte in German order, -128 to 127; no two bytes share a rank.
+int collation_rank(unsigned char character);
 
 // 1 for the ten characters of LaTeX markup that weigh nothing, otherwise -1.
 int is_weightless(unsigned char character);

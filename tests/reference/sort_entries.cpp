@@ -1,4 +1,4 @@
-#include "collate/german_order.h"
+#include "german_order.h"
 
 #include <utility>
 

@@ -1,8 +1,8 @@
 // The program's stages on tables of strings, for the fuzz targets, the tests
 // and the benchmarks: each builds an entry table of the lines, as reading
 // them would, runs the stage on it and takes the texts back.
-#ifndef KALMUNEX_FUZZ_STRING_TABLES_H
-#define KALMUNEX_FUZZ_STRING_TABLES_H
+#ifndef KALMUNEX_REFERENCE_STRING_TABLES_H
+#define KALMUNEX_REFERENCE_STRING_TABLES_H
 
 #include <string>
 #include <vector>

@@ -1,11 +1,13 @@
 // The plain models that the fuzz targets and the tests check the program
 // against: each rule written the simplest way, character by character.
-#ifndef KALMUNEX_FUZZ_PLAIN_MODELS_H
-#define KALMUNEX_FUZZ_PLAIN_MODELS_H
+#ifndef KALMUNEX_REFERENCE_PLAIN_MODELS_H
+#define KALMUNEX_REFERENCE_PLAIN_MODELS_H
 
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "collate/collate.h"
 
 // The entries that reading `input` keeps: every line, the last one without a
 // line end too, without a CR right before its newline and cut at a NUL, but
@@ -75,6 +77,43 @@ inline void replace_authors_plainly(std::vector<std::string>& entries) {
         std::size_t brace = entry.find('{');
         entries[slot] = entry.substr(0, brace + 1) + "\\Ikillname{}" + entry.substr(end + 1);
     }
+}
+
+// Weight of every weighted character, the NUL included:
+//  1. e (73) when the weighted character before is a double quote and this
+//     one is not a lower-case s;
+//  2. otherwise, for a double quote, the rank of the weighted character after
+//     it (0 when it is the last);
+//  3. otherwise its rank.
+inline std::vector<int> model_weights(const std::string& line) {
+    std::vector<int> weighted;
+    for (unsigned char c : line)
+        if (is_weightless(c) < 0) weighted.push_back(collation_rank(c));
+    weighted.push_back(0);
+    std::vector<int> weights;
+    for (std::size_t i = 0; i < weighted.size(); ++i) {
+        int w = weighted[i];
+        if (i >= 1 && weighted[i - 1] == collation_rank('"') &&
+            weighted[i] != collation_rank('s')) {
+            w = collation_rank('e');
+        } else if (weighted[i] == collation_rank('"')) {
+            w = i + 1 < weighted.size() ? weighted[i + 1] : 0;
+        }
+        weights.push_back(w);
+    }
+    return weights;
+}
+
+// Position by position as signed numbers, the shorter continued with 0.
+inline int model_compare(const std::string& a, const std::string& b) {
+    std::vector<int> x = model_weights(a);
+    std::vector<int> y = model_weights(b);
+    for (std::size_t i = 0; i < x.size() || i < y.size(); ++i) {
+        int wx = i < x.size() ? x[i] : 0;
+        int wy = i < y.size() ? y[i] : 0;
+        if (wx != wy) return wx < wy ? -1 : 1;
+    }
+    return 0;
 }
 
 #endif

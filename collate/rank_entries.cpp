@@ -1,0 +1,285 @@
+#include "rank_entries.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "byte_blocks.h"
+#include "collation_tables.h"
+#include "utf8_sort_form.h"
+#include "weights.h"
+
+// The entries are sorted by their first weights, and every group that ties
+// there is sorted by the weights that follow, level by level, each member
+// weighed on from where its weighing stopped.  What this rests on:
+//  - weight strings compare byte by byte as their lines do (weights.h);
+//  - weighing stopped at a cursor and taken up there gives the weights that
+//    weighing on would give (write_weights_from);
+//  - entries whose weights agree up to their cursors order as their weights
+//    from their cursors on: so a tied group is sorted by those alone.
+// Each level weighs 32 weights of every member that is still tied, which
+// consumes at least 32 bytes of it, and each member stays tied only as far
+// as its weights agree with another's; text that every member of a group
+// shares byte for byte is passed over at the speed of comparing bytes.
+
+namespace {
+
+using collation_detail::weighing_cursor;
+
+// The weights of one level, as four numbers that compare as they do.
+constexpr std::size_t head_length = 32;
+
+struct member {
+    std::array<std::uint64_t, head_length / 8> head;
+    bool ended;  // nothing but zero weights follow the head
+    int entry;
+    weighing_cursor cursor;  // the weights before it agree within the member's group
+};
+
+bool same_head(const member& a, const member& b) {
+    return a.head == b.head;
+}
+
+bool head_less(const member& a, const member& b) {
+    return a.head < b.head;
+}
+
+// Eight weight bytes as one number, the first in the top byte.
+std::uint64_t read_part(const unsigned char* weights) {
+    std::uint64_t part = 0;
+    for (int i = 0; i < 8; ++i) part = part << 8 | weights[i];
+    return part;
+}
+
+void set_head(member& m, const unsigned char* weights) {
+    for (std::size_t part = 0; part < m.head.size(); ++part)
+        m.head[part] = read_part(weights + 8 * part);
+}
+
+// Members first to first + size - 1, still to be ordered.
+struct tied_group {
+    std::size_t first;
+    std::size_t size;
+};
+
+struct ranking {
+    const std::vector<std::span<char>>& entries;
+    line_weighing weighing;
+
+    std::string_view text(const member& m) const {
+        return {entries[m.entry].data(), entries[m.entry].size()};
+    }
+
+    // The member's next head, from its cursor.
+    void weigh_on(member& m) const {
+        unsigned char weights[head_length];
+        m.ended =
+            collation_detail::write_weights_from(text(m), weighing, m.cursor, weights, head_length);
+        set_head(m, weights);
+    }
+
+    // The member's first head, weighed eight bytes at a time, without
+    // moving its cursor.  Under -u a line with
+    // bytes from 128 up is weighed by its sort form, written into `form`.
+    member weigh_first(int entry, std::string& form) const {
+        member m{{}, false, entry, {}};  // the cursor stays at the start
+        std::string_view line = text(m);
+        if (weighing == line_weighing::utf8 && collation_detail::has_upper_bytes(line)) {
+            form.resize(line.size() + 1);
+            line = {form.data(), collation_detail::write_utf8_sort_form(line, form.data())};
+        }
+        unsigned char weights[head_length + 2];
+        std::size_t count = collation_detail::write_weights(line, weights, head_length);
+        std::size_t kept = std::min(count, head_length);
+        std::memset(weights + kept, collation_detail::zero_weight_byte, head_length - kept);
+        set_head(m, weights);
+        m.ended = count <= head_length;
+        return m;
+    }
+
+    // Where skip_shared_text keeps what it found of each member.
+    mutable std::vector<std::pair<std::size_t, std::size_t>> scratch_walks;
+
+    void skip_shared_text(std::span<member> tied) const;
+    void order_tied(std::span<member> members, std::vector<char>& starts_new,
+                    std::vector<tied_group>& pending) const;
+};
+
+// Behind the last character before `limit` from which weighing can start
+// afresh: a weighted ASCII character that is no double quote.  No weight
+// before it looks further ahead, none after it depends on it but through
+// the cursor's double-quote flag, and under -u it ends a character of the
+// sort form.  0 when there is none.
+std::size_t fresh_start(std::string_view text, std::size_t limit) {
+    for (std::size_t place = limit; place > 0; --place) {
+        auto character = static_cast<unsigned char>(text[place - 1]);
+        if (character < 0x80 && !collation_detail::weightless_table[character] && character != '"')
+            return place;
+    }
+    return 0;
+}
+
+// How far two texts agree from `lead` and `other` on, up to `lead_end` and
+// `other_end`: byte for byte, or with the markup between weighted bytes
+// passed over in both, which weighs nothing wherever it stands.  Returns
+// where the agreement ends in each.
+std::pair<std::size_t, std::size_t> walk_agreeing(std::string_view lead_text, std::size_t lead,
+                                                  std::size_t lead_end, std::string_view other_text,
+                                                  std::size_t other, std::size_t other_end,
+                                                  bool passing_markup) {
+    auto pass_markup = [](std::string_view text, std::size_t at, std::size_t end) {
+        const std::size_t from = at;
+        while (at < end && collation_detail::weightless_table[static_cast<unsigned char>(text[at])])
+            ++at;
+        collation_detail::count_weighing(at - from);
+        return at;
+    };
+    for (;;) {
+        const std::size_t from = lead;
+        while (lead + 8 <= lead_end && other + 8 <= other_end &&
+               collation_detail::load_block(lead_text.data() + lead) ==
+                   collation_detail::load_block(other_text.data() + other)) {
+            lead += 8;
+            other += 8;
+        }
+        while (lead < lead_end && other < other_end && lead_text[lead] == other_text[other]) {
+            ++lead;
+            ++other;
+        }
+        collation_detail::count_weighing(lead - from);
+        if (!passing_markup) return {lead, other};
+        std::size_t lead_on = pass_markup(lead_text, lead, lead_end);
+        std::size_t other_on = pass_markup(other_text, other, other_end);
+        if (lead_on == lead && other_on == other) return {lead, other};
+        lead = lead_on;
+        other = other_on;
+    }
+}
+
+// Moves the cursors of `tied` over text that all of them share from their
+// cursors on, the same bytes (and, weighed by bytes, the same bytes between
+// markup): it weighs the same from the same state, so the weights before the
+// cursors still agree.  The probe doubles while it pays and stops once it
+// does not, so comparing costs no more than about twice what it passes
+// over, and a level's weighing besides.
+void ranking::skip_shared_text(std::span<member> tied) const {
+    const member& lead = tied[0];
+    for (const member& m : tied) {
+        if (m.cursor.taken != 0 || m.cursor.after_quote != lead.cursor.after_quote) return;
+    }
+    const std::string_view lead_text = text(lead);
+    // Under -u a character's form may depend on the byte before it, so the
+    // bytes are compared as they are, and not from a character whose byte
+    // before the cursor the members need not share.
+    const bool passing_markup = weighing == line_weighing::bytes;
+    if (!passing_markup && collation_detail::looks_back(lead_text.substr(lead.cursor.position)))
+        return;
+    // Each member is walked to the lead's last fresh start in the probe,
+    // which moves back when a member agrees less far; only a member walked
+    // to a later one than the last is walked again.
+    // For each member: how far the lead was walked with it, and where the
+    // member stood then.
+    std::vector<std::pair<std::size_t, std::size_t>>& walks = scratch_walks;
+    for (std::size_t probe = head_length;; probe *= 2) {
+        const std::size_t start = lead.cursor.position;
+        const std::size_t window = std::min(lead_text.size(), start + probe) - start;
+        std::size_t fresh = start + fresh_start(lead_text.substr(start), window);
+        if (fresh == start) return;
+        walks.assign(tied.size(), {fresh, start});
+        for (std::size_t i = 1; i < tied.size(); ++i) {
+            std::string_view other = text(tied[i]);
+            std::size_t position = tied[i].cursor.position;
+            auto [lead_at, other_at] =
+                walk_agreeing(lead_text, start, fresh, other, position,
+                              std::min(other.size(), position + probe), passing_markup);
+            walks[i] = {lead_at, other_at};
+            if (lead_at < fresh) {
+                fresh = start + fresh_start(lead_text.substr(start), lead_at - start);
+                if (fresh == start) return;
+            }
+        }
+        for (std::size_t i = 1; i < tied.size(); ++i) {
+            if (walks[i].first == fresh) continue;
+            std::string_view other = text(tied[i]);
+            walks[i].second = walk_agreeing(lead_text, start, fresh, other, tied[i].cursor.position,
+                                            other.size(), passing_markup)
+                                  .second;
+        }
+        std::size_t passed = fresh - start;
+        tied[0].cursor = {fresh, 0, false};
+        for (std::size_t i = 1; i < tied.size(); ++i) tied[i].cursor = {walks[i].second, 0, false};
+        if (passed < probe / 2) return;
+    }
+}
+
+// Marks in `starts_new` where a run of equal heads begins among the sorted
+// `members` (but for the first run), and adds to `pending` each run that
+// does not end with its heads.  `first` is where `members` stand.
+void split_into_runs(std::span<const member> members, std::size_t first,
+                     std::vector<char>& starts_new, std::vector<tied_group>& pending) {
+    for (std::size_t run = 0; run < members.size();) {
+        std::size_t end = run + 1;
+        bool all_ended = members[run].ended;
+        while (end < members.size() && same_head(members[run], members[end]))
+            all_ended &= members[end++].ended;
+        if (run > 0) starts_new[first + run] = 1;
+        if (end - run > 1 && !all_ended) pending.push_back({first + run, end - run});
+        run = end;
+    }
+}
+
+// Each pending group holds members whose weights agree up to their cursors.
+// Sorts every group by the members' weights from there on and marks in
+// `starts_new` each member that weighs more than the one before it.
+void ranking::order_tied(std::span<member> members, std::vector<char>& starts_new,
+                         std::vector<tied_group>& pending) const {
+    while (!pending.empty()) {
+        tied_group group = pending.back();
+        pending.pop_back();
+        std::span<member> tied = members.subspan(group.first, group.size);
+        skip_shared_text(tied);
+        for (member& m : tied) weigh_on(m);
+        bool all_same = std::all_of(tied.begin(), tied.end(),
+                                    [&](const member& m) { return same_head(m, tied[0]); });
+        if (all_same) {
+            bool all_ended =
+                std::all_of(tied.begin(), tied.end(), [](const member& m) { return m.ended; });
+            if (!all_ended) pending.push_back(group);
+            continue;
+        }
+        std::sort(tied.begin(), tied.end(), head_less);
+        split_into_runs(tied, group.first, starts_new, pending);
+    }
+}
+
+}  // namespace
+
+std::vector<int> rank_entries(const std::vector<std::span<char>>& entries, line_weighing weighing) {
+    const ranking ranks{entries, weighing, {}};
+    std::vector<member> members;
+    members.reserve(entries.size());
+    std::string form;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        members.push_back(ranks.weigh_first(static_cast<int>(i), form));
+    std::sort(members.begin(), members.end(), head_less);
+
+    std::vector<char> starts_new(members.size(), 0);
+    std::vector<tied_group> pending;
+    split_into_runs(members, 0, starts_new, pending);
+    // The members of a group that ties here are ordered from their starts,
+    // where their cursors stand (the first heads were weighed without them):
+    // what the group shares is mostly the same bytes, passed over unweighed.
+    ranks.order_tied(members, starts_new, pending);
+
+    std::vector<int> ordinals(entries.size());
+    int ordinal = 0;
+    for (std::size_t k = 0; k < members.size(); ++k) {
+        ordinal += starts_new[k];
+        ordinals[members[k].entry] = ordinal;
+    }
+    return ordinals;
+}

@@ -1,0 +1,129 @@
+// The ranking: ordinals that order as the definition's comparison does.
+#include "rank_entries.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "entryfile/entryfile.h"
+#include "german_order.h"
+
+namespace {
+
+using table = std::vector<std::string>;
+
+int sign(int value) {
+    return (value > 0) - (value < 0);
+}
+
+// Every pair of entries: their ordinals compare as the lines do, and the
+// ordinals run from 0 without gaps.
+void expect_ranked(const table& lines, line_weighing weighing) {
+    entry_table entries = make_entry_table(lines);
+    std::vector<int> ordinals = rank_entries(entries.entries, weighing);
+    line_comparison compare = weighing == line_weighing::utf8 ? compare_utf8_lines : compare_lines;
+    ASSERT_EQ(ordinals.size(), lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        for (std::size_t j = i + 1; j < lines.size(); ++j) {
+            ASSERT_EQ(sign(ordinals[i] - ordinals[j]), compare(lines[i].c_str(), lines[j].c_str()))
+                << "«" << lines[i] << "» and «" << lines[j] << "»";
+        }
+    }
+    std::vector<int> sorted = ordinals;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    for (std::size_t k = 0; k < sorted.size(); ++k) ASSERT_EQ(sorted[k], static_cast<int>(k));
+}
+
+// Lines of a few pieces each, that weigh the same or nearly so in many ways.
+table random_table(std::mt19937& random, const std::vector<std::string>& pieces, std::size_t size,
+                   std::size_t longest) {
+    const std::string prefix(static_cast<std::size_t>(random() % 70), 'P');
+    table lines;
+    for (std::size_t i = 0; i < size; ++i) {
+        std::string line = random() % 2 ? prefix : "";
+        std::size_t length = random() % (longest + 1);
+        for (std::size_t k = 0; k < length; ++k) line += pieces[random() % pieces.size()];
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST(RankEntries, OrdinalsOrderAsTheComparison) {
+    const std::vector<std::string> pieces = {"a",  "\"a",  "\\\"a", "ae", "e", "\"",   "\"s",
+                                             "ss", "s",    "{",     "}@", " ", "A",    "\x80",
+                                             "!",  "\"\"", "-",     "b",  "",  "\xff", "#"};
+    std::mt19937 random(20261218);
+    for (int round = 0; round < 400; ++round) {
+        table lines = random_table(random, pieces, 60, 1 + random() % 40);
+        expect_ranked(lines, line_weighing::bytes);
+    }
+}
+
+TEST(RankEntries, Utf8OrdinalsOrderAsTheComparison) {
+    const std::vector<std::string> pieces = {
+        "u",    "ü",        "ue",           "u\xcc\x88", "U\xcc\x88", "Ue", "ß",  "ss",
+        "\"",   "\xcc\x88", "-\xcc\x88",    "é",         "e",         "æ",  "ae", "\xe0\x83\xa4",
+        "\xc3", " ",        "\xe2\x80\x93", "{"};
+    std::mt19937 random(5);
+    for (int round = 0; round < 400; ++round) {
+        table lines = random_table(random, pieces, 60, 1 + random() % 40);
+        expect_ranked(lines, line_weighing::utf8);
+    }
+}
+
+// Where a weighing stops and goes on: at the border of each level's 32
+// weights, inside the look-ahead of a double quote, and behind a long text
+// that the members share, passed over without weighing.
+TEST(RankEntries, WeighingGoesOnWhereItStopped) {
+    table lines;
+    for (std::size_t length : {30, 31, 32, 33, 38, 39, 40, 41, 63, 64, 65, 95, 96, 200}) {
+        const std::string shared(length, 'p');
+        for (const char* ending : {"P\"\"a", "P\"#", "P\"", "P\"s", "P\"\"", "P\"-a", "P\"{}b", "",
+                                   "a", "\"", "\x80", "-", "P\"\"\""}) {
+            lines.push_back(shared + ending);
+            lines.push_back(shared.substr(0, length / 2) + "{}" + shared.substr(length / 2) +
+                            ending);
+        }
+    }
+    expect_ranked(lines, line_weighing::bytes);
+
+    table forms;
+    for (std::size_t length : {30, 31, 32, 33, 64, 65}) {
+        const std::string shared(length, 'p');
+        for (const char* ending :
+             {"ß", "ßa", "ssb", "æ", "aex", "u\xcc\x88", "ue", "\xcc\x88", "x\xcc\x88", "\"ß",
+              "\"\xcc\x88"
+              "a"}) {
+            forms.push_back(shared + ending);
+            forms.push_back(shared.substr(1) + "ß" + ending);
+            forms.push_back(shared.substr(1) + "u" + ending);
+        }
+    }
+    expect_ranked(forms, line_weighing::utf8);
+}
+
+// Shapes that tie far beyond the first weights and part one by one: each
+// line a prefix of the next, and lines of one letter with another at a
+// different place.
+TEST(RankEntries, LinesThatPartOneByOne) {
+    table nested;
+    std::string line;
+    for (int i = 0; i < 40; ++i)
+        nested.push_back(line += "abcdefghij{}\"aklmnopq\"s" + std::to_string(i));
+    expect_ranked(nested, line_weighing::bytes);
+    expect_ranked(nested, line_weighing::utf8);
+
+    table marked;
+    for (std::size_t i = 0; i < 40; ++i) {
+        std::string text(40 * 40, 'a');
+        text[33 * i] = 'b';
+        marked.push_back(text);
+    }
+    expect_ranked(marked, line_weighing::bytes);
+}
+
+}  // namespace

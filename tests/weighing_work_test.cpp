@@ -1,0 +1,113 @@
+// The ranking's work on groups that tie far beyond the first weights: each
+// level of a group weighs its members on from where they stopped, so the
+// characters read stay within a few times the entries' size (about once
+// here).  Weighing each
+// level from the start would read them once per level: the square of their
+// count times their size.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <numeric>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "rank_entries.h"
+#include "weights.h"
+
+namespace {
+
+using table = std::vector<std::string>;
+
+struct work {
+    std::size_t characters;
+    std::size_t size;
+};
+
+// Ranks the lines and checks that their ordinals are `expected`.
+work rank_and_count(const table& lines, line_weighing weighing, const std::vector<int>& expected) {
+    std::vector<std::string> texts = lines;  // a NUL follows each
+    std::vector<std::span<char>> entries;
+    std::size_t size = 0;
+    for (std::string& text : texts) {
+        entries.emplace_back(text.data(), text.size());
+        size += text.size() + 1;
+    }
+    collation_detail::characters_weighed = 0;
+    std::vector<int> ordinals = rank_entries(entries, weighing);
+    EXPECT_EQ(ordinals, expected);
+    return {collation_detail::characters_weighed, size};
+}
+
+std::vector<int> in_order(std::size_t count) {
+    std::vector<int> ordinals(count);
+    std::iota(ordinals.begin(), ordinals.end(), 0);
+    return ordinals;
+}
+
+TEST(WeighingWork, BoundedByTheSizeOnTiesThatPartOneByOne) {
+    const std::size_t count = 400;
+    table nested;   // each line a prefix of the next, 40 weights apart
+    table marked;   // a's with one b, further on in each line; an earlier b sorts later
+    table quotes;   // double quotes that never give a fresh start, one ending each
+    table umlauts;  // the same under -u, where every other letter is a sort form
+    std::string line;
+    for (std::size_t i = 0; i < count; ++i) {
+        nested.push_back(line += "Meier{}Hans Die sch\"one M\"ullerin, Band");
+        std::string text(40 * count + 40, 'a');
+        text[40 * (count - 1 - i)] = 'b';
+        marked.push_back(text);
+        quotes.push_back(std::string(40 * i + 40, '"'));
+        std::string form;
+        for (std::size_t k = 0; k <= i; ++k)
+            form +=
+                "\xc3\xbc"
+                "a\xc3\xbc"
+                "a\xc3\xbc"
+                "a\xc3\xbc"
+                "a\xc3\xbc"
+                "a";
+        umlauts.push_back(form);
+    }
+    const struct {
+        const char* name;
+        const table& lines;
+        line_weighing weighing;
+    } cases[] = {
+        {"nested prefixes", nested, line_weighing::bytes},
+        {"nested prefixes under -u", nested, line_weighing::utf8},
+        {"one b at 40 i", marked, line_weighing::bytes},
+        {"one b at 40 i under -u", marked, line_weighing::utf8},
+        {"double quotes", quotes, line_weighing::bytes},
+        {"umlauts under -u", umlauts, line_weighing::utf8},
+    };
+    for (const auto& test : cases) {
+        work counted = rank_and_count(test.lines, test.weighing, in_order(count));
+        EXPECT_LE(counted.characters, 3 * counted.size)
+            << test.name << ": " << counted.characters << " characters for " << counted.size;
+    }
+}
+
+// Text that every line shares is passed over by comparing bytes; the probe
+// that finds it costs at most twice what it passes over.
+TEST(WeighingWork, SharedTextAndEqualLines) {
+    const std::size_t count = 1000;
+    const std::string shared(5000, 'x');
+    table common;
+    table identical(count, shared + "y");
+    for (std::size_t i = 0; i < count; ++i) common.push_back(shared + std::to_string(100000 + i));
+    const struct {
+        const char* name;
+        const table& lines;
+        std::vector<int> expected;
+    } cases[] = {
+        {"shared beginning", common, in_order(count)},
+        {"identical lines", identical, std::vector<int>(count, 0)},
+    };
+    for (const auto& test : cases) {
+        work counted = rank_and_count(test.lines, line_weighing::bytes, test.expected);
+        EXPECT_LE(counted.characters, 3 * counted.size) << test.name;
+    }
+}
+
+}  // namespace
