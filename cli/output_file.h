@@ -1,52 +1,66 @@
-// Internal to cli: the named output.  It is touched only by a run that
-// succeeds: a regular file is replaced whole, by renaming a complete new file
-// over it, so that a reader sees the old file or the new one, never a part,
-// and a failed or interrupted run leaves it as it was.
+// Internal to cli: the named output, the part of the run that differs from
+// one system to another.  The output is touched only by a run that succeeds:
+// a new file is written beside it, flushed to the disk and renamed over it,
+// so that a reader sees the old file or the new one, never a part, and a
+// failed or interrupted run leaves it as it was.  Where a new file cannot
+// keep what the old one had (other names, an owner or group, attributes
+// that say who may read it, a device or a pipe), the output is written in
+// place, under an exclusive lock: it keeps its old text when the disk is
+// full, but a reader or an interrupted run may see a part of the new one.
+//
+// The output is looked at once, before the input is read, and everything
+// after works on what was found then: a name swapped for a link during the
+// run is replaced as a name, never followed.
 #ifndef KALMUNEX_CLI_OUTPUT_FILE_H
 #define KALMUNEX_CLI_OUTPUT_FILE_H
 
+#include <cstddef>
 #include <cstdio>
-#include <optional>
+#include <memory>
 #include <string>
+#include <variant>
 
-// Whether `input_name` and `output_name` name one existing file, by device
-// and inode; found without opening either, so that a pipe does not wait.
+#include "failures.h"
+
+// Whether `input_name` and `output_name` name one existing file, found
+// without opening either, so that a pipe does not wait.
 bool names_are_one_file(const std::string& input_name, const std::string& output_name);
 
-// Whether the input, opened as `input_stream`, and the output may be one
-// file: the same device and inode, or an output whose status cannot be had
-// for another reason than that it does not exist.
-bool may_be_one_file(std::FILE* input_stream, const std::string& output_name);
-
-// Whether the output can be written, found without changing it: an existing
-// output that is no folder and may be opened for writing, or a missing one in
-// a folder that lets a file be created.
-bool can_write_output(const std::string& name);
-
-// An output being written through `stream`.  When `replaces` is set, the
-// stream is a new file that takes the place of `target` when it is closed;
-// otherwise it is the output itself (a device, a pipe, a file with several
-// names, or one in a folder that takes no new file), written in place.
-struct output_file {
-    std::FILE* stream = nullptr;
-    std::string target;
-    bool replaces = false;
-    // The new file's name while it has one; empty for an unnamed new file,
-    // which gets the name only once it is whole.
-    std::string temporary;
-    std::string link_name;  // the name it then gets before it is renamed
+// What was found of the output before the input was read.
+struct output_place;
+struct output_place_closer {
+    void operator()(output_place* place) const;
 };
+using output_target = std::unique_ptr<output_place, output_place_closer>;
 
-// Opens the output for writing; nothing when it cannot be opened.  May throw
-// std::bad_alloc, before any file is made.
-std::optional<output_file> open_output_file(const std::string& name);
+// Looks at the output without changing it: where it is once its symbolic
+// links are followed (as the system would follow them for this user), that
+// it is not the input, opened as `input_stream`, nor may be (its status
+// cannot be had), and that it can be written.  Gives the target, or
+// failure::same_file or failure::output_refused.  May throw std::bad_alloc.
+std::variant<output_target, failure> look_at_output(const std::string& name,
+                                                    std::FILE* input_stream);
 
-// Flushes and closes the output and, when it replaces the target, puts it in
-// the target's place.  True when the output is whole; otherwise a replaced
+// An output being written, which is discarded, the target left as it was,
+// unless it is committed.
+struct output_writing;
+struct output_discarder {
+    void operator()(output_writing* writing) const;
+};
+using output_file = std::unique_ptr<output_writing, output_discarder>;
+
+// Opens the target for writing `size` bytes; nothing when it cannot be
+// opened.  A file written in place gets the room for them before its old
+// text is overwritten, so that a full disk leaves that text.  May throw
+// std::bad_alloc.
+output_file open_output_file(output_target& target, std::size_t size);
+
+// Where the entries are written; unbuffered, since they come in blocks.
+std::FILE* stream_of(const output_file& output);
+
+// Flushes the output to the disk and, for a new file, puts it in the
+// target's place.  True when the output is whole; otherwise a replaced
 // target is as it was and nothing is left behind.
-bool close_output_file(output_file& output);
-
-// Closes the output and throws away a new file; the target stays as it was.
-void discard_output_file(output_file& output);
+bool commit_output_file(output_file output);
 
 #endif

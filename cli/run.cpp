@@ -3,12 +3,15 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <optional>
 #include <span>
+#include <variant>
 #include <vector>
 
 #include "collate/collate.h"
 #include "command_line.h"
 #include "entryfile/entryfile.h"
+#include "failures.h"
 #include "messages.h"
 #include "output_file.h"
 #include "rewrite/rewrite.h"
@@ -16,96 +19,75 @@
 namespace {
 
 constexpr int exit_success = 0;
-constexpr int exit_failure = 1;
 
 // The most entries a run takes.
 constexpr std::size_t entry_capacity = 10000;
+
+// Replacing an author writes into the room behind the entry.
+static_assert(entry_growth >= most_added_by_replacing);
 
 struct file_closer {
     void operator()(std::FILE* stream) const { std::fclose(stream); }
 };
 
-void report_refused_output(const char* output_name) {
-    std::printf(message_output_refused, message_prefix, output_name);
-    std::printf(message_output_hint, message_prefix);
-}
+// What the run has printed of a progress line that a message must not
+// continue.
+struct progress {
+    bool line_open = false;
+};
 
 // Sorts the entries and rewrites them, between the progress message that
 // opens a line and the one that ends it.
-void sort_and_rewrite(std::vector<std::span<char>>& entries, const request& asked) {
+void sort_and_rewrite(std::vector<std::span<char>>& entries, const request& asked,
+                      progress& printed) {
     std::printf(message_sorting, message_prefix, asked.input_name.c_str());
-    try {
-        sort_entries_in_german_order(entries, asked.weighing);
-        strip_hidden_keys(entries);
-        if (asked.replace_authors) {
-            std::printf(message_killing, message_prefix);
-            std::printf(message_killing_with, message_prefix, kill_name);
-            replace_repeated_authors(entries);
-        }
-    } catch (const std::bad_alloc&) {
-        // The report of it then stands on a line of its own.
-        std::fputc('\n', stdout);
-        throw;
+    printed.line_open = true;
+    sort_entries_in_german_order(entries, asked.weighing);
+    strip_hidden_keys(entries);
+    if (asked.replace_authors) {
+        std::printf(message_killing, message_prefix);
+        std::printf(message_killing_with, message_prefix, kill_name);
+        replace_repeated_authors(entries);
     }
     std::fputs(message_sorting_done, stdout);
+    printed.line_open = false;
 }
 
 // Writes the entries behind the progress lines, which stay in the stream's
 // buffer until then.
-int write_to_standard_output(const std::vector<std::span<char>>& entries) {
+std::optional<failure> write_to_standard_output(const std::vector<std::span<char>>& entries) {
     write_entries(stdout, entries);
-    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return exit_success;
-    std::fprintf(stderr, message_standard_output_incomplete, message_prefix);
-    return exit_failure;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return std::nullopt;
+    return failure::standard_output_incomplete;
 }
 
-int write_to_file(const std::vector<std::span<char>>& entries, const std::string& output_name) {
-    std::optional<output_file> output = open_output_file(output_name);
-    if (!output) {
-        report_refused_output(output_name.c_str());
-        return exit_failure;
-    }
-    try {
-        write_entries(output->stream, entries);
-    } catch (const std::bad_alloc&) {
-        discard_output_file(*output);
-        throw;
-    }
-    if (close_output_file(*output)) return exit_success;
-    // Said on standard error when standard output itself cannot take it.
-    std::printf(message_file_incomplete, message_prefix, output_name.c_str());
-    if (std::fflush(stdout) != 0)
-        std::fprintf(stderr, message_file_incomplete, message_prefix, output_name.c_str());
-    return exit_failure;
+std::optional<failure> write_to_file(const std::vector<std::span<char>>& entries,
+                                     output_target& target) {
+    std::size_t size = 0;
+    for (std::span<char> entry : entries) size += entry.size() + 1;
+    output_file output = open_output_file(target, size);
+    if (!output) return failure::output_refused;
+    write_entries(stream_of(output), entries);
+    if (!commit_output_file(std::move(output))) return failure::output_incomplete;
+    return std::nullopt;
 }
 
-int run(const request& asked) {
-    const char* input_name = asked.input_name.c_str();
-
+std::optional<failure> run(const request& asked, progress& printed) {
     // 1. One file under two names is refused before anything is opened.
     if (asked.output_name && (asked.input_name == *asked.output_name ||
-                              names_are_one_file(asked.input_name, *asked.output_name))) {
-        std::printf(message_same_file, message_prefix);
-        return exit_failure;
-    }
+                              names_are_one_file(asked.input_name, *asked.output_name)))
+        return failure::same_file;
 
-    // 2. Open the input; then make sure that the output can be written, but
-    // leave it as it is: it is replaced only once the new text is whole, so a
-    // run that fails leaves the previous output in place.
-    std::unique_ptr<std::FILE, file_closer> input_stream(std::fopen(input_name, "r"));
-    if (input_stream == nullptr) {
-        std::printf(message_input_unreadable, message_prefix, input_name);
-        return exit_failure;
-    }
+    // 2. Open the input; then look at the output, but leave it as it is: it
+    // is replaced only once the new text is whole, so a run that fails
+    // leaves the previous output in place.
+    std::unique_ptr<std::FILE, file_closer> input_stream(std::fopen(asked.input_name.c_str(), "r"));
+    if (input_stream == nullptr) return failure::input_unreadable;
+    output_target target;
     if (asked.output_name) {
-        if (may_be_one_file(input_stream.get(), *asked.output_name)) {
-            std::printf(message_same_file, message_prefix);
-            return exit_failure;
-        }
-        if (!can_write_output(*asked.output_name)) {
-            report_refused_output(asked.output_name->c_str());
-            return exit_failure;
-        }
+        auto looked = look_at_output(*asked.output_name, input_stream.get());
+        if (auto* failed = std::get_if<failure>(&looked)) return *failed;
+        target = std::move(std::get<output_target>(looked));
     }
 
     // 3. Read.
@@ -114,16 +96,14 @@ int run(const request& asked) {
         case read_status::complete:
             break;
         case read_status::input_unreadable:
-            std::printf(message_input_unreadable, message_prefix, input_name);
-            return exit_failure;
+            return failure::input_unreadable;
         case read_status::too_many_entries:
-            std::fputs(message_too_large, stdout);
-            return exit_failure;
+            return failure::too_large;
     }
     input_stream.reset();
 
     // 4. Sort, strip the hidden keys, replace repeated authors.
-    sort_and_rewrite(table.entries, asked);
+    sort_and_rewrite(table.entries, asked, printed);
 
     // 5. Write.
     std::printf(message_output, message_prefix);
@@ -132,7 +112,7 @@ int run(const request& asked) {
         return write_to_standard_output(table.entries);
     }
     std::printf(message_output_to_file, asked.output_name->c_str());
-    return write_to_file(table.entries, *asked.output_name);
+    return write_to_file(table.entries, target);
 }
 
 }  // namespace
@@ -141,12 +121,19 @@ int run_kalmunex(int argc, char** argv) {
     // Nothing is written before every allocation but the write block's has
     // succeeded, and a named output is replaced only when whole: running out
     // of memory never leaves a partial output.
+    std::optional<request> asked;
+    progress printed;
+    std::optional<failure> failed;
     try {
-        std::optional<request> asked = parse_command_line(argc, argv);
-        if (!asked) return exit_failure;
-        return run(*asked);
+        asked = parse_command_line(argc, argv);
+        if (!asked) return 1;
+        failed = run(*asked, printed);
     } catch (const std::bad_alloc&) {
-        std::fputs(message_too_large, stdout);
-        return exit_failure;
+        failed = failure::too_large;
     }
+    if (!failed) return exit_success;
+    static const std::string no_name;
+    return report_failure(*failed, asked ? asked->input_name : no_name,
+                          asked && asked->output_name ? *asked->output_name : no_name,
+                          printed.line_open);
 }

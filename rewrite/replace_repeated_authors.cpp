@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -115,6 +116,7 @@ std::span<char> replace_author_groups(std::span<char> entry) {
     std::size_t rest = second_group_end + 1;
     std::size_t rest_length = entry.size() - rest;  // the NUL moves along
     std::size_t rest_to = first_brace + 1 + replacement.size();
+    assert(rest_to <= rest + most_added_by_replacing);
     std::memmove(entry.data() + rest_to, entry.data() + rest, rest_length + 1);
     std::memcpy(entry.data() + first_brace + 1, replacement.data(), replacement.size());
     return {entry.data(), rest_to + rest_length};

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -107,4 +108,18 @@ std::string progress_lines(const std::string& input_name, bool replace_authors,
     text += ".\n %%    Ausgabe ";
     text += output_name.empty() ? "auf die Standard-Ausgabe.\n" : "in \"" + output_name + "\".\n";
     return text;
+}
+
+std::vector<std::string> names_in(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& file : std::filesystem::directory_iterator(folder))
+        names.push_back(file.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+run_setting with_faults(const std::string& variables) {
+    run_setting setting;
+    setting.shell_prefix = "export LD_PRELOAD='" KALMUNEX_FAULTS "' " + variables + ";";
+    return setting;
 }

@@ -56,6 +56,13 @@ binary_result run_binary(const scratch_directory& directory,
 int start_binary(const scratch_directory& directory, const std::vector<std::string>& arguments,
                  const std::string& standard_output_to = "/dev/null");
 
+// The names in a folder, sorted.
+std::vector<std::string> names_in(const std::filesystem::path& folder);
+
+// A run with the fault library loaded and its switches set, such as
+// "KALMUNEX_FAIL_SYNC=1".
+run_setting with_faults(const std::string& variables);
+
 // The file's bytes, or an empty string when it cannot be read.
 std::string read_file(const std::filesystem::path& path);
 

@@ -1,26 +1,139 @@
 // Loaded into kalmunex with LD_PRELOAD by the fault tests:
-//   KALMUNEX_FAIL_STAT=NAME        stat of NAME fails with ENOMEM;
+//   KALMUNEX_FAIL_STAT=NAME        stat and fstatat of NAME fail with ENOMEM;
+//   KALMUNEX_FAIL_FSTAT=1          fstat fails with EIO;
+//   KALMUNEX_FAIL_SYNC=1           fdatasync and fsync fail with EIO;
+//   KALMUNEX_FAIL_CLOSE=1          fclose closes, then fails with EIO;
+//   KALMUNEX_NO_UNNAMED_FILES=1    opening an unnamed file (O_TMPFILE) fails
+//                                  with EOPNOTSUPP, as where there are none;
+//   KALMUNEX_TAKEN_NAMES=N         the first N new names (an exclusive
+//                                  create, a link) are taken: EEXIST;
 //   KALMUNEX_FAIL_ALLOCATION=LOW-HIGH every allocation of LOW to HIGH bytes
 //                                  fails.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 extern "C" void* __libc_malloc(std::size_t size);
 
-extern "C" int stat(const char* path, struct stat* status) {
-    using stat_function = int (*)(const char*, struct stat*);
-    static const auto real_stat = reinterpret_cast<stat_function>(dlsym(RTLD_NEXT, "stat"));
+namespace {
+
+template <typename Function>
+Function real(const char* name) {
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+bool asked(const char* variable) {
+    return std::getenv(variable) != nullptr;
+}
+
+bool failing_name(const char* path) {
     const char* failing = std::getenv("KALMUNEX_FAIL_STAT");
-    if (failing != nullptr && std::strcmp(path, failing) == 0) {
-        errno = ENOMEM;
-        return -1;
-    }
+    return failing != nullptr && std::strcmp(path, failing) == 0;
+}
+
+// Whether the next new name is one of those taken.
+bool name_taken() {
+    static int left = [] {
+        const char* count = std::getenv("KALMUNEX_TAKEN_NAMES");
+        return count == nullptr ? 0 : std::atoi(count);
+    }();
+    if (left == 0) return false;
+    --left;
+    return true;
+}
+
+int fail_with(int error) {
+    errno = error;
+    return -1;
+}
+
+}  // namespace
+
+extern "C" int stat(const char* path, struct stat* status) {
+    static const auto real_stat = real<int (*)(const char*, struct stat*)>("stat");
+    if (failing_name(path)) return fail_with(ENOMEM);
     return real_stat(path, status);
+}
+
+extern "C" int fstatat(int folder, const char* path, struct stat* status, int flags) {
+    static const auto real_fstatat = real<int (*)(int, const char*, struct stat*, int)>("fstatat");
+    if (failing_name(path)) return fail_with(ENOMEM);
+    return real_fstatat(folder, path, status, flags);
+}
+
+// On 64-bit systems the two are the same structure.
+extern "C" int fstatat64(int folder, const char* path, struct stat64* status, int flags) {
+    return fstatat(folder, path, reinterpret_cast<struct stat*>(status), flags);
+}
+
+extern "C" int fstat(int descriptor, struct stat* status) {
+    static const auto real_fstat = real<int (*)(int, struct stat*)>("fstat");
+    if (asked("KALMUNEX_FAIL_FSTAT")) return fail_with(EIO);
+    return real_fstat(descriptor, status);
+}
+
+extern "C" int fstat64(int descriptor, struct stat64* status) {
+    return fstat(descriptor, reinterpret_cast<struct stat*>(status));
+}
+
+extern "C" int fdatasync(int descriptor) {
+    static const auto real_fdatasync = real<int (*)(int)>("fdatasync");
+    if (asked("KALMUNEX_FAIL_SYNC")) return fail_with(EIO);
+    return real_fdatasync(descriptor);
+}
+
+extern "C" int fsync(int descriptor) {
+    static const auto real_fsync = real<int (*)(int)>("fsync");
+    if (asked("KALMUNEX_FAIL_SYNC")) return fail_with(EIO);
+    return real_fsync(descriptor);
+}
+
+extern "C" int fclose(std::FILE* stream) {
+    static const auto real_fclose = real<int (*)(std::FILE*)>("fclose");
+    int closed = real_fclose(stream);
+    if (asked("KALMUNEX_FAIL_CLOSE")) {
+        errno = EIO;
+        return EOF;
+    }
+    return closed;
+}
+
+extern "C" int openat(int folder, const char* path, int flags, ...) {
+    static const auto real_openat = real<int (*)(int, const char*, int, ...)>("openat");
+    mode_t mode = 0;
+    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = static_cast<mode_t>(va_arg(arguments, int));
+        va_end(arguments);
+    }
+    if ((flags & O_TMPFILE) == O_TMPFILE && asked("KALMUNEX_NO_UNNAMED_FILES"))
+        return fail_with(EOPNOTSUPP);
+    if ((flags & O_CREAT) != 0 && (flags & O_EXCL) != 0 && name_taken()) return fail_with(EEXIST);
+    return real_openat(folder, path, flags, mode);
+}
+
+extern "C" int openat64(int folder, const char* path, int flags, ...) {
+    va_list arguments;
+    va_start(arguments, flags);
+    int mode = va_arg(arguments, int);
+    va_end(arguments);
+    return openat(folder, path, flags, mode);
+}
+
+extern "C" int linkat(int from_folder, const char* from, int to_folder, const char* to, int flags) {
+    static const auto real_linkat =
+        real<int (*)(int, const char*, int, const char*, int)>("linkat");
+    if (name_taken()) return fail_with(EEXIST);
+    return real_linkat(from_folder, from, to_folder, to, flags);
 }
 
 namespace {

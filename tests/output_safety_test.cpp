@@ -42,13 +42,6 @@ bibliography make_bibliography(int lines, std::size_t line_size, char filler) {
     return made;
 }
 
-std::vector<std::string> names_in(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& file : fs::directory_iterator(folder)) names.push_back(file.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 int wait_for(int child) {
     int raw = 0;
     waitpid(child, &raw, 0);
@@ -76,7 +69,7 @@ TEST(OutputSafety, KilledWhileWritingLeavesTheOldOrTheNewFileWhole) {
         // in whole and being renamed: if the run ended there, it is whole.
         for (const std::string& name : names_in(directory.path())) {
             if (name == "in.mvt" || name == "out.phy") continue;
-            EXPECT_TRUE(name.starts_with(".out.phy.") && directory.read(name) == big.sorted)
+            EXPECT_TRUE(name.starts_with(".kalmunex-") && directory.read(name) == big.sorted)
                 << "round " << round << " left " << name;
             fs::remove(directory.path() / name);
         }
@@ -178,12 +171,6 @@ TEST(OutputSafety, PipeUnderTwoNamesIsRefusedAtOnce) {
     binary_result result = run_binary(directory, {"ff", "./ff"}, setting);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.standard_output, same_file);
-}
-
-run_setting with_faults(const std::string& variables) {
-    run_setting setting;
-    setting.shell_prefix = "export LD_PRELOAD='" KALMUNEX_FAULTS "' " + variables + ";";
-    return setting;
 }
 
 TEST(OutputSafety, SameFileGuardFailsClosed) {

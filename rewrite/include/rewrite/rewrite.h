@@ -12,11 +12,16 @@
 #ifndef KALMUNEX_REWRITE_REWRITE_H
 #define KALMUNEX_REWRITE_REWRITE_H
 
+#include <cstddef>
 #include <span>
 #include <vector>
 
 // What stands for a repeated author.
 inline constexpr char kill_name[] = "\\Ikillname{}";
+
+// The most that replacing an author adds to an entry: the author groups it
+// replaces are at least the four braces of two groups.
+inline constexpr std::size_t most_added_by_replacing = sizeof kill_name - 1 - 4;
 
 // Removes every hidden sort key from every entry.  A key runs from the most
 // recent '{' to a "}@" that has at least one more character after it.
@@ -27,8 +32,8 @@ void strip_hidden_keys(std::vector<std::span<char>>& entries);
 // entry before it, as that entry stood before this call.  The author is the
 // text through the second '}' that closes a group one level inside the first
 // group; blank ' - @ \ ^ ` ~ do not count in the comparison, braces and case
-// do.  The new text can be up to 8 characters longer: behind each entry's NUL
-// there must be room for 8 more characters.  Allocates nothing.
+// do.  The new text can be up to most_added_by_replacing characters longer,
+// which must fit behind each entry's NUL.  Allocates nothing.
 void replace_repeated_authors(std::vector<std::span<char>>& entries);
 
 #endif
