@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <tuple>
 #include <utility>
 
@@ -18,14 +20,21 @@ constexpr std::size_t largest_block = std::size_t{1} << 21;
 // them: one page fault where there would be 512.
 constexpr std::size_t huge_page = std::size_t{1} << 21;
 
+char* allocate(std::size_t size) {
+    auto* block = static_cast<char*>(std::malloc(size));
+    if (block == nullptr) throw std::bad_alloc();
+    return block;
+}
+
 // A block of at least `size` bytes; returns where it begins and its usable size.
 std::pair<char*, std::size_t> add_block(entry_table& table, std::size_t size) {
+    table.storage.reserve(table.storage.size() + 1);
     if (size < huge_page) {
-        table.storage.push_back(std::make_unique_for_overwrite<char[]>(size));
+        table.storage.emplace_back(allocate(size));
         return {table.storage.back().get(), size};
     }
     size = (size + huge_page - 1) / huge_page * huge_page;
-    table.storage.push_back(std::make_unique_for_overwrite<char[]>(size + huge_page));
+    table.storage.emplace_back(allocate(size + huge_page));
     auto start = reinterpret_cast<std::uintptr_t>(table.storage.back().get());
     auto* aligned = reinterpret_cast<char*>((start + huge_page - 1) & ~(huge_page - 1));
     madvise(aligned, size, MADV_HUGEPAGE);  // only advice: without it, small pages
@@ -46,4 +55,49 @@ void keep_entry(entry_storage& storage, std::string_view text) {
     storage.table.entries.emplace_back(storage.free, text.size());
     storage.free += needed;
     storage.room -= needed;
+}
+
+void entry_block_release::operator()(char* block) const {
+    std::free(block);
+}
+
+long_line::~long_line() {
+    std::free(text);
+}
+
+void append_part(long_line& line, std::string_view part) {
+    if (line.cut) return;
+    std::size_t nul = part.find('\0');
+    if (nul != std::string_view::npos) {
+        part = part.substr(0, nul);
+        line.cut = true;
+    }
+    // Room for the NUL and the growth behind the text is there from the start.
+    std::size_t needed = line.size + part.size() + 1 + entry_growth;
+    if (needed > line.capacity) {
+        std::size_t capacity = std::max(needed, line.capacity + line.capacity / 2);
+        auto* grown = static_cast<char*>(std::realloc(line.text, capacity));
+        if (grown == nullptr) throw std::bad_alloc();
+        line.text = grown;
+        line.capacity = capacity;
+    }
+    std::memcpy(line.text + line.size, part.data(), part.size());
+    line.size += part.size();
+}
+
+void keep_long_line(entry_storage& storage, long_line& line, std::string_view text) {
+    // A short line is copied among the others; a long one keeps its block.
+    if (text.size() < largest_block || text.data() != line.text) {
+        keep_entry(storage, text);
+    } else {
+        line.text[text.size()] = '\0';
+        storage.table.storage.reserve(storage.table.storage.size() + 1);
+        storage.table.entries.reserve(storage.table.entries.size() + 1);
+        storage.table.storage.emplace_back(line.text);
+        storage.table.entries.emplace_back(line.text, text.size());
+        line.text = nullptr;
+        line.capacity = 0;
+    }
+    line.size = 0;
+    line.cut = false;
 }

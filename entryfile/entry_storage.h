@@ -18,4 +18,27 @@ struct entry_storage {
 // Copies `text` into the table as its next entry.
 void keep_entry(entry_storage& storage, std::string_view text);
 
+// A line that crosses the read blocks, gathered where it will stay: it grows
+// in place where the system can (a large block is moved by remapping its
+// pages, not by copying them), and a long one becomes a block of the table
+// of its own, so that no line is ever held twice.
+struct long_line {
+    char* text = nullptr;
+    std::size_t size = 0;
+    std::size_t capacity = 0;
+    bool cut = false;  // a NUL ended the entry: the rest of the line is dropped
+
+    long_line() = default;
+    long_line(const long_line&) = delete;
+    long_line& operator=(const long_line&) = delete;
+    ~long_line();
+};
+
+// Adds a part of the line; nothing behind a NUL is kept.
+void append_part(long_line& line, std::string_view part);
+
+// Keeps the gathered line, `text` of it, as the table's next entry, and
+// empties `line` for the next one.
+void keep_long_line(entry_storage& storage, long_line& line, std::string_view text);
+
 #endif

@@ -36,34 +36,49 @@ read_status read_entries(std::FILE* input_stream, entry_table& table, std::size_
         auto size = static_cast<std::size_t>(status.st_size);
         storage.next_block = std::max(size + size / 8, std::size_t{2} << 20);
     }
+    long_line started;  // the line that began in an earlier block
     // Keeps a line's kept text; false when it does not fit.
     auto keep_line = [&](std::string_view line, bool ended_by_newline) {
-        std::string_view text = kept_text(line, ended_by_newline);
-        if (is_index_entry(text)) return true;
+        bool gathered = line.data() == started.text;
+        // A line cut at a NUL has lost the end that a carriage return counts at.
+        std::string_view text = kept_text(line, ended_by_newline && !(gathered && started.cut));
+        if (is_index_entry(text)) {
+            started.size = 0;
+            started.cut = false;
+            return true;
+        }
         if (table.entries.size() >= capacity) return false;
-        keep_entry(storage, text);
+        if (gathered) {
+            keep_long_line(storage, started, text);
+        } else {
+            keep_entry(storage, text);
+        }
         return true;
     };
 
     auto block = std::make_unique_for_overwrite<char[]>(io_block_size);
-    std::string started;  // the part of a line that began in an earlier block
+    bool in_line = false;  // a line began in an earlier block
     std::size_t got;
     while ((got = std::fread(block.get(), 1, io_block_size, input_stream)) > 0) {
         std::string_view rest(block.get(), got);
         for (std::size_t newline; (newline = rest.find('\n')) != std::string_view::npos;) {
             std::string_view line = rest.substr(0, newline);
-            if (!started.empty()) {
-                started.append(line);
-                line = started;
+            if (in_line) {
+                append_part(started, line);
+                line = {started.text, started.size};
             }
             if (!keep_line(line, true)) return read_status::too_many_entries;
-            started.clear();
+            in_line = false;
             rest.remove_prefix(newline + 1);
         }
-        started.append(rest);
+        if (!rest.empty()) {
+            append_part(started, rest);
+            in_line = true;
+        }
     }
     if (std::ferror(input_stream)) return read_status::input_unreadable;
     // A last line without a line end is kept whole.
-    if (!started.empty() && !keep_line(started, false)) return read_status::too_many_entries;
+    if (in_line && !keep_line({started.text, started.size}, false))
+        return read_status::too_many_entries;
     return read_status::complete;
 }

@@ -78,6 +78,13 @@ TEST(ReadEntries, LinesLongerThanTheReadBlock) {
     table entries;
     EXPECT_EQ(read_all(huge + "\r\n" + huge, entries), read_status::complete);
     EXPECT_EQ(entries, (table{huge, huge}));
+    // A NUL ends the entry, also far from the line's end; the carriage
+    // return before it stays, as it is not the one before the newline.
+    std::string with_nul = huge + "\r";
+    with_nul += '\0';
+    with_nul += huge + "\r\nnext";
+    EXPECT_EQ(read_all(with_nul, entries), read_status::complete);
+    EXPECT_EQ(entries, (table{huge + "\r", "next"}));
 }
 
 TEST(ReadEntries, CapacityCountsOnlyKeptLines) {

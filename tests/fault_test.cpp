@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "binary_run.h"
+#include "expected_messages.h"
 #include "german_order.h"
 #include "plain_models.h"
 
@@ -20,9 +21,7 @@ TEST(Faults, OutputThatIsADirectory) {
     std::filesystem::create_directory(directory.path() / "out.phy");
     binary_result result = run_binary(directory, {"in.mvt", "out.phy"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.standard_output,
-              "\n %%  Betriebsystem verhindert Ausgabe in \"out.phy\".\n"
-              " %%  Gegebenenfalls Schutz gegen \"Uberschreiben entfernen.\n");
+    EXPECT_EQ(result.standard_output, refused_output("out.phy"));
     EXPECT_EQ(directory.read("in.mvt"), "b\na\n");
 }
 
@@ -38,7 +37,7 @@ TEST(Faults, MemoryExhaustion) {
         run_binary(directory, {"big.mvt", "big.phy"},
                    {.standard_output_to = "", .shell_prefix = "ulimit -v 65536;", .wrapper = ""});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.standard_output, "Fehler: Datei zu gross.\n");
+    EXPECT_EQ(result.standard_output, too_large);
     EXPECT_EQ(result.standard_error, "");
     EXPECT_FALSE(directory.holds("big.phy"));
 
@@ -61,6 +60,37 @@ TEST(Faults, HundredMegabytesInAFewLongLines) {
     EXPECT_TRUE(directory.read("long.phy") ==
                 "Zorn " + tail + "\nUbel " + tail + "\n\\\"Ubel " + tail + "\nUfer " + tail + "\n");
     EXPECT_TRUE(directory.read("long.mvt") == input);
+}
+
+// Peak resident memory of a run in KiB, as GNU time reports it.
+long peak_memory(const scratch_directory& directory, const std::vector<std::string>& arguments) {
+    const std::filesystem::path report = directory.path().parent_path() / "peak";
+    run_setting measured;
+    measured.wrapper = "/usr/bin/time -f %M -o '" + report.string() + "'";
+    if (run_binary(directory, arguments, measured).status != 0) return -1;
+    return std::stol(read_file(report));
+}
+
+// One long line is held once, where it stays, and what follows a NUL is not
+// kept at all: the peak stays within 1.5 times the input and 4 MiB.
+TEST(Faults, OneLongLineIsHeldOnce) {
+    if (address_sanitized) GTEST_SKIP() << "the sanitizer's runtime takes memory of its own";
+    const std::string line(60'000'000, 'q');
+    std::string zeros = "x";
+    zeros += std::string(60'000'000, '\0');
+    scratch_directory directory;
+    directory.write("long.mvt", line + "\nb\n");
+    directory.write("zeros.mvt", zeros + "\ny\n");
+    const long limit = 60'000'000 / 1024 * 3 / 2 + 4096;
+    long peak = peak_memory(directory, {"long.mvt", "long.phy"});
+    EXPECT_GT(peak, 0);
+    EXPECT_LE(peak, limit);
+    EXPECT_TRUE(directory.read("long.phy") == "b\n" + line + "\n");
+    // Behind the NUL nothing is kept: a few MiB, whatever the line's length.
+    peak = peak_memory(directory, {"zeros.mvt", "zeros.phy"});
+    EXPECT_GT(peak, 0);
+    EXPECT_LE(peak, 8192);
+    EXPECT_EQ(directory.read("zeros.phy"), "x\ny\n");
 }
 
 TEST(Faults, RandomBinaryInput) {

@@ -19,24 +19,13 @@
 #include <vector>
 
 #include "binary_run.h"
+#include "expected_messages.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 const std::string old_output = "{{Alt}{Text}}{1}\n";
-const std::string refused_template =
-    "\n %%  Betriebsystem verhindert Ausgabe in \"%s\".\n"
-    " %%  Gegebenenfalls Schutz gegen \"Uberschreiben entfernen.\n";
-
-std::string refused(const std::string& name) {
-    std::string text = refused_template;
-    return text.replace(text.find("%s"), 2, name);
-}
-
-std::string incomplete(const std::string& name) {
-    return "\n %%  Schreibfehler: Ausgabe in \"" + name + "\" ist unvollst\"andig.\n";
-}
 
 struct stat status_of(const fs::path& path) {
     struct stat status {};
@@ -65,7 +54,7 @@ TEST(OutputEdges, FailuresWhileCommittingLeaveTheOldOutput) {
         binary_result replaced =
             run_binary(directory, {"in.mvt", "out.phy"}, with_faults(test.faults));
         EXPECT_EQ(replaced.status, 1) << test.why;
-        EXPECT_TRUE(replaced.standard_output.ends_with(incomplete("out.phy"))) << test.why;
+        EXPECT_TRUE(replaced.standard_output.ends_with(file_incomplete("out.phy"))) << test.why;
         EXPECT_EQ(directory.read("out.phy"), old_output) << test.why;
         binary_result made = run_binary(directory, {"in.mvt", "new.phy"}, with_faults(test.faults));
         EXPECT_EQ(made.status, 1) << test.why;
@@ -104,7 +93,7 @@ TEST(OutputEdges, NamedNewFile) {
         run_binary(directory, {"in.mvt", "out.phy"},
                    with_faults("KALMUNEX_NO_UNNAMED_FILES=1 KALMUNEX_FAIL_ALLOCATION=65536-65536"));
     EXPECT_EQ(no_memory.status, 1);
-    EXPECT_TRUE(no_memory.standard_output.ends_with("Fehler: Datei zu gross.\n"));
+    EXPECT_TRUE(no_memory.standard_output.ends_with(too_large));
     EXPECT_EQ(directory.read("out.phy"), old_output);
     EXPECT_EQ(names_in(directory.path()), (std::vector<std::string>{"in.mvt", "out.phy"}));
 }
@@ -159,7 +148,7 @@ TEST(OutputEdges, NamesAtTheEdges) {
           std::string("missing/x.phy")}) {
         binary_result result = run_binary(directory, {"in.mvt", name});
         EXPECT_EQ(result.status, 1) << name;
-        EXPECT_EQ(result.standard_output, refused(name)) << name;
+        EXPECT_EQ(result.standard_output, refused_output(name)) << name;
     }
     // A name as long as a folder takes, which a temporary name built from it
     // would not fit.
@@ -167,20 +156,18 @@ TEST(OutputEdges, NamesAtTheEdges) {
     EXPECT_EQ(run_binary(directory, {"in.mvt", longest}).status, 0);
     EXPECT_EQ(directory.read(longest), "a\nb\n");
     // The same missing name twice.
-    EXPECT_EQ(run_binary(directory, {"none.mvt", "none.mvt"}).standard_output,
-              "\n %%  Quelle und Ziel d\"urfen nicht identisch sein.\n");
+    EXPECT_EQ(run_binary(directory, {"none.mvt", "none.mvt"}).standard_output, same_file);
 }
 
 // One file under two names is refused, found by the output's status and by
 // the opened input's; a status that cannot be had refuses too.
 TEST(OutputEdges, SameFileFoundEitherWay) {
     if (address_sanitized) GTEST_SKIP() << "the sanitizer's runtime must be loaded first";
-    const std::string same = "\n %%  Quelle und Ziel d\"urfen nicht identisch sein.\n";
     scratch_directory directory;
     directory.write("x.mvt", "b\na\n");
     for (const char* faults : {"KALMUNEX_FAIL_STAT=x.mvt", "KALMUNEX_FAIL_FSTAT=1"}) {
         binary_result result = run_binary(directory, {"x.mvt", "./x.mvt"}, with_faults(faults));
-        EXPECT_EQ(result.standard_output, same) << faults;
+        EXPECT_EQ(result.standard_output, same_file) << faults;
         EXPECT_EQ(directory.read("x.mvt"), "b\na\n") << faults;
     }
 }
@@ -239,7 +226,7 @@ TEST(OutputEdges, ProtectedLinksAreNotFollowed) {
     lchown(link.c_str(), 65534, 65534);
     binary_result result = run_binary(directory, {"in.mvt", "shared/out.phy"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.standard_output, refused("shared/out.phy"));
+    EXPECT_EQ(result.standard_output, refused_output("shared/out.phy"));
     EXPECT_EQ(directory.read("thesis.tex"), "meine Arbeit\n");
 
     // The user's own link is followed.

@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "binary_run.h"
+#include "expected_messages.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string same_file = "\n %%  Quelle und Ziel d\"urfen nicht identisch sein.\n";
 const std::string old_output = "{{Alt}{Text}}{1}\n";
 
 // Lines that sort in reverse, `line_size` bytes each; and their sorted text.
@@ -108,8 +108,7 @@ TEST(OutputSafety, FullFileSystemKeepsTheOldOutput) {
     std::vector<std::string> names = names_in(small);
     umount(small.c_str());
     EXPECT_EQ(result.status, 1);
-    EXPECT_TRUE(result.standard_output.ends_with(
-        "\n %%  Schreibfehler: Ausgabe in \"small/out.phy\" ist unvollst\"andig.\n"));
+    EXPECT_TRUE(result.standard_output.ends_with(file_incomplete("small/out.phy")));
     EXPECT_EQ(left, old_output);
     EXPECT_EQ(names, std::vector<std::string>{"out.phy"});
 }
@@ -197,7 +196,7 @@ TEST(OutputSafety, OutOfMemoryWhileSortingStandsOnALineOfItsOwn) {
                                       with_faults("KALMUNEX_FAIL_ALLOCATION=400000-1000000"));
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.standard_output,
-              "\n %%   KALMUNEX sortiert \"in.mvt\" alphabetisch\nFehler: Datei zu gross.\n");
+              "\n %%   KALMUNEX sortiert \"in.mvt\" alphabetisch\n" + too_large);
     EXPECT_EQ(directory.read("out.phy"), old_output);
     EXPECT_EQ(names_in(directory.path()), (std::vector<std::string>{"in.mvt", "out.phy"}));
 }
@@ -211,7 +210,7 @@ TEST(OutputSafety, ManyUnknownOptionsEachReported) {
     int raw = wait_for(start_binary(directory, arguments, printed));
     EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 1);
     std::string expected;
-    for (int i = 0; i < 100000; ++i) expected += "\n %%  *** BREAK: Get unknown option \"-x\"!\n";
+    for (int i = 0; i < 100000; ++i) expected += unknown_option("-x");
     EXPECT_TRUE(read_file(printed) == expected);
 }
 
@@ -222,8 +221,7 @@ TEST(OutputSafety, WriteErrorReportedOnStandardErrorWhenStandardOutputFails) {
     setting.standard_output_to = "/dev/full";
     binary_result result = run_binary(directory, {"in.mvt", "/dev/full"}, setting);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.standard_error,
-              "\n %%  Schreibfehler: Ausgabe in \"/dev/full\" ist unvollst\"andig.\n");
+    EXPECT_EQ(result.standard_error, file_incomplete("/dev/full"));
 }
 
 // Root passes every permission test, so these run as the user nobody.
@@ -236,13 +234,6 @@ TEST(OutputSafety, PermissionsOfAnOrdinaryUser) {
                             .c_str()) != 0)
             GTEST_SKIP() << "the user nobody cannot run the binary here";
     }
-    const std::string refused =
-        "\n %%  Betriebsystem verhindert Ausgabe in \"%s\".\n"
-        " %%  Gegebenenfalls Schutz gegen \"Uberschreiben entfernen.\n";
-    auto refused_output = [&](const std::string& name) {
-        std::string text = refused;
-        return text.replace(text.find("%s"), 2, name);
-    };
     scratch_directory directory;
     directory.write("in.mvt", "b\na\n");
     directory.write("readonly.phy", old_output);
@@ -277,7 +268,7 @@ TEST(OutputSafety, PermissionsOfAnOrdinaryUser) {
 
     binary_result unreadable = run_binary(directory, {"secret.mvt", "readonly.phy"}, as_nobody);
     EXPECT_EQ(unreadable.status, 1);
-    EXPECT_EQ(unreadable.standard_output, "\n %%  \"secret.mvt\" kann nicht gelesen werden.\n");
+    EXPECT_EQ(unreadable.standard_output, ::unreadable("secret.mvt"));
     chmod((directory.path() / "locked").c_str(), 0755);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "binary_run.h"
+#include "expected_messages.h"
 
 namespace {
 
@@ -17,22 +18,6 @@ const std::string usage_banner = read_file(KALMUNEX_FIXTURES "/usage_banner.txt"
 const std::string unsorted =
     "Zebra\n\\indexentry{Zebra}{1}\napfel\nApfel\n1900\n\\\"Ubel\nUebel\nUfer\nUbel\n";
 const std::string sorted = "apfel\nApfel\nUbel\n\\\"Ubel\nUebel\nUfer\nZebra\n1900\n";
-
-std::string unknown_option(const std::string& option) {
-    return "\n %%  *** BREAK: Get unknown option \"" + option + "\"!\n";
-}
-
-std::string unreadable(const std::string& name) {
-    return "\n %%  \"" + name + "\" kann nicht gelesen werden.\n";
-}
-
-std::string refused_output(const std::string& name) {
-    return "\n %%  Betriebsystem verhindert Ausgabe in \"" + name +
-           "\".\n %%  Gegebenenfalls Schutz gegen \"Uberschreiben entfernen.\n";
-}
-
-const std::string same_file = "\n %%  Quelle und Ziel d\"urfen nicht identisch sein.\n";
-const std::string too_large = "Fehler: Datei zu gross.\n";
 
 std::string lines_of(const std::string& line, int count) {
     std::string lines;
@@ -125,7 +110,7 @@ const std::vector<run_case> run_cases = {
      {"in.mvt", "a.phy", "b.phy"},
      {{"in.mvt", unsorted}},
      1,
-     "\n %%  Zu viele Argumente.\n",
+     too_many_names,
      {{"a.phy", std::nullopt}, {"b.phy", std::nullopt}}},
 
     {"missing input", {"missing.mvt"}, {}, 1, unreadable("missing.mvt"), {}},
@@ -328,15 +313,13 @@ TEST(Run, WriteErrorsAreFailures) {
         binary_result to_file = run_binary(directory, {"in.mvt", "/dev/full"});
         EXPECT_EQ(to_file.status, 1) << input.size();
         EXPECT_EQ(to_file.standard_output,
-                  progress_lines("in.mvt", false, "/dev/full") +
-                      "\n %%  Schreibfehler: Ausgabe in \"/dev/full\" ist unvollst\"andig.\n");
+                  progress_lines("in.mvt", false, "/dev/full") + file_incomplete("/dev/full"));
 
         binary_result to_standard =
             run_binary(directory, {"in.mvt"},
                        {.standard_output_to = "/dev/full", .shell_prefix = "", .wrapper = ""});
         EXPECT_EQ(to_standard.status, 1) << input.size();
-        EXPECT_EQ(to_standard.standard_error,
-                  "\n %%  Schreibfehler: Ausgabe auf die Standard-Ausgabe ist unvollst\"andig.\n");
+        EXPECT_EQ(to_standard.standard_error, standard_output_incomplete);
         EXPECT_TRUE(directory.read("in.mvt") == input);
     }
 }

@@ -68,6 +68,9 @@ TEST(Utf8SortForm, MarksAndTypography) {
                   {"e\xcc\x81", "e"},
                   {"u\xcc\x88", "ue"},
                   {"O\xcc\x88l", "Oel"},
+                  {"U\xcc\x88", "Ue"},
+                  {"a\xcc\x88", "ae"},
+                  {"-\xcc\x88", "-"},  // the byte before is no letter
                   {"x\xcc\x88", "x"},
                   {"\xc3\xbc\xcc\x88", "ue"},
                   {"u\xcc\x81\xcc\x88", "u"},
@@ -92,6 +95,7 @@ TEST(Utf8SortForm, OtherBytesStay) {
                   {"\xc3(", "\xc3("},
                   {"\xc0\xbc", "\xc0\xbc"},                  // overlong
                   {"\xe0\x80\xbc", "\xe0\x80\xbc"},          // overlong
+                  {"\xe0\x83\xa4", "\xe0\x83\xa4"},          // ä, overlong
                   {"\xed\xa0\x80", "\xed\xa0\x80"},          // a surrogate
                   {"\xf4\x90\x80\x80", "\xf4\x90\x80\x80"},  // above U+10FFFF
                   {"a\xe2\x82", "a\xe2\x82"},                // cut at the line's end

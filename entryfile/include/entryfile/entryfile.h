@@ -30,9 +30,13 @@
 // The room behind each entry: the most that replacing a repeated author adds.
 inline constexpr std::size_t entry_growth = 8;
 
+struct entry_block_release {
+    void operator()(char* block) const;
+};
+
 struct entry_table {
-    std::vector<std::span<char>> entries;          // the slots, in order
-    std::vector<std::unique_ptr<char[]>> storage;  // where the texts are
+    std::vector<std::span<char>> entries;                             // the slots, in order
+    std::vector<std::unique_ptr<char, entry_block_release>> storage;  // where the texts are
 };
 
 enum class read_status {
