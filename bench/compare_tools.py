@@ -3,7 +3,10 @@
 and prints the figures that the targets name:
 
 - kalmunex beside LC_ALL=C sort, the de_DE.UTF-8 sort where that locale
-  exists, and cat as the floor, on the small inputs;
+  exists, and cat as the floor, on the small inputs, each writing to
+  standard output;
+- the cost of a named output apart: a new one and one replacing an existing
+  file, each flushed to the disk before it takes its place;
 - every input's cost per byte against a typical-shaped input: the small
   typical one, or for inputs of 10 MB and more one of the same size (an input
   smaller than the typical one is held to the typical one's time);
@@ -37,13 +40,16 @@ LARGE = [
     ("typical-10k", "typical-10k", [], "typical-10k"),
     ("weightless", "weightless", [], "typical-10k"),
     ("common-prefix", "common-prefix", [], "typical-10k"),
+    ("nested-prefixes", "nested-prefixes", [], "typical-3k"),
+    ("one-b", "one-b", [], "typical-3k"),
     ("typical-3k", "typical-3k", [], "typical-3k"),
     ("typical-30k", "typical-30k", [], "typical-3k"),
 ]
 
 
 def run_once(command, environment, stdin_path=None, output=None):
-    """Milliseconds of one run, into a new output file."""
+    """Milliseconds of one run, to standard output or, with `output`, into
+    a new output file."""
     if output and os.path.exists(output):
         os.remove(output)
     with open(stdin_path or os.devnull, "rb") as source:
@@ -73,18 +79,17 @@ def cell(values):
 
 
 def measure(kalmunex, directory, cases, rounds, tools):
-    """Interleaved rounds: every case, every tool, then again."""
-    output = os.path.join(directory, "out.txt")
+    """Interleaved rounds: every case, every tool, then again; each run
+    writes to standard output."""
     times = {}
     for _ in range(rounds):
         for name, source, options, _ in cases:
             path = os.path.join(directory, source + ".mvt")
             times.setdefault((name, "kalmunex"), []).append(
-                run_once([kalmunex] + options + [path, output], dict(os.environ), None, output))
+                run_once([kalmunex] + options + [path], dict(os.environ)))
             for tool, (command, environment, on_stdin) in tools.items():
                 times.setdefault((name, tool), []).append(
-                    run_once(command(path, output), environment, path if on_stdin else None,
-                             output))
+                    run_once(command(path), environment, path if on_stdin else None))
     return times
 
 
@@ -114,25 +119,33 @@ def report(kalmunex, directory, cases, times, tools):
 def main(kalmunex, directory, rounds, large_rounds):
     environment = dict(os.environ)
     tools = {
-        "sort C": (lambda i, o: ["sort", i, "-o", o], dict(environment, LC_ALL="C"), False),
-        "cat": (lambda i, o: ["cat"], environment, True),
+        "sort C": (lambda i: ["sort", i], dict(environment, LC_ALL="C"), False),
+        "cat": (lambda i: ["cat"], environment, True),
     }
     if has_locale("de_DE.UTF-8"):
-        tools["sort de_DE"] = (lambda i, o: ["sort", i, "-o", o],
+        tools["sort de_DE"] = (lambda i: ["sort", i],
                                dict(environment, LC_ALL="de_DE.UTF-8"), False)
     times = measure(kalmunex, directory, SMALL, rounds, tools)
     median, _ = report(kalmunex, directory, SMALL, times, tools)
     print("\n%d rounds, interleaved; milliseconds, median (min-max)." % rounds)
     print("-u on UTF-8 against TeX notation without -u: %.2f"
           % (median[("typical-utf8 -u", "kalmunex")] / median[("typical-tex", "kalmunex")]))
-    # A run that replaces an existing output renames the new file over it,
-    # which the file system may make wait for the new file's data.
+    # A named output is flushed to the disk before it takes its place; sort
+    # -o makes no such promise, so it is measured apart, interleaved with
+    # runs to standard output.
     typical = os.path.join(directory, "typical.mvt")
+    made = os.path.join(directory, "made.phy")
     replaced = os.path.join(directory, "replaced.phy")
     run_once([kalmunex, typical, replaced], environment)
-    kept = [run_once([kalmunex, typical, replaced], environment) for _ in range(rounds)]
-    print("typical, replacing an existing output: %s ms, %.2f x a new one"
-          % (cell(kept), statistics.median(kept) / median[("typical", "kalmunex")]))
+    named = {"standard output": [], "a new file": [], "replacing a file": []}
+    for _ in range(rounds):
+        named["standard output"].append(run_once([kalmunex, typical], environment))
+        named["a new file"].append(run_once([kalmunex, typical, made], environment, None, made))
+        named["replacing a file"].append(run_once([kalmunex, typical, replaced], environment))
+    to_standard = statistics.median(named["standard output"])
+    for what, values in named.items():
+        print("typical to %s: %s ms, %.2f x to standard output"
+              % (what, cell(values), statistics.median(values) / to_standard))
     if large_rounds == 0 or not os.path.exists(os.path.join(directory, "typical-30k.mvt")):
         return
     print()

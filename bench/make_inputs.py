@@ -9,8 +9,10 @@ typed as UTF-8 and as TeX notation.  With --large also the shapes of ten
 megabytes and more, each with a typical-shaped input of the same size:
 long-author (one 4.8 KB author on every line, for -K), weightless (10 KB
 lines that differ only in weightless characters), common-prefix (10000
-bytes that every line begins with), and typical-3k and typical-30k for the
-cost per byte from 30 MB to 300 MB."""
+bytes that every line begins with), nested-prefixes (each of 1000 lines the
+beginning of the next) and one-b (500 lines of a's with a b further on in
+each), and typical-3k and typical-30k for the cost per byte from 30 MB to
+300 MB."""
 import os
 import random
 import sys
@@ -107,6 +109,19 @@ def common_prefix(rng):
     return [prefix + typical_line(rng)[:40] for _ in range(LINES)]
 
 
+def nested_prefixes(rng):
+    """Each line the beginning of the next, 40 weights shorter: lines that
+    tie far beyond their first weights and part one by one."""
+    text = typical_line(rng, (40000, 40000))
+    return [text[:40 * (i + 1)] for i in range(1000)]
+
+
+def one_b(rng):
+    """Lines of a's with one b, 40 characters further on in each line."""
+    count = 500
+    return ["a" * (40 * i) + "b" + "a" * (40 * (count - i)) for i in range(count)]
+
+
 def to_utf8(line):
     for tex, typed in AS_UTF8:
         line = line.replace(tex, typed)
@@ -138,6 +153,8 @@ def main(directory, large):
     write(directory, "typical-4k8", [typical_line(rng, (4860, 4860)) for _ in range(LINES)])
     write(directory, "weightless", weightless_variants(rng))
     write(directory, "common-prefix", common_prefix(rng))
+    write(directory, "nested-prefixes", nested_prefixes(rng))
+    write(directory, "one-b", one_b(rng))
     write(directory, "typical-10k", [typical_line(rng, (10040, 10040)) for _ in range(LINES)])
     write(directory, "typical-3k", [typical_line(rng, (3000, 3000)) for _ in range(LINES)])
     write(directory, "typical-30k", [typical_line(rng, (30000, 30000)) for _ in range(LINES)])
