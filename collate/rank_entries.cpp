@@ -216,6 +216,23 @@ void ranking::skip_shared_text(std::span<member> tied) const {
     }
 }
 
+// Sorts members by their heads.  A group that parts one member at a level
+// has nearly all heads alike: the members equal to a head that most of them
+// likely share are put in the middle first, so that only the others are
+// sorted.
+void sort_by_heads(std::span<member> members) {
+    const member& first = members.front();
+    const member& middle = members[members.size() / 2];
+    const member& last = members.back();
+    const auto pivot = same_head(first, last) ? first.head : middle.head;
+    auto below = std::partition(members.begin(), members.end(),
+                                [&](const member& m) { return m.head < pivot; });
+    auto above =
+        std::partition(below, members.end(), [&](const member& m) { return m.head == pivot; });
+    std::sort(members.begin(), below, head_less);
+    std::sort(above, members.end(), head_less);
+}
+
 // Marks in `starts_new` where a run of equal heads begins among the sorted
 // `members` (but for the first run), and adds to `pending` each run that
 // does not end with its heads.  `first` is where `members` stand.
@@ -251,7 +268,7 @@ void ranking::order_tied(std::span<member> members, std::vector<char>& starts_ne
             if (!all_ended) pending.push_back(group);
             continue;
         }
-        std::sort(tied.begin(), tied.end(), head_less);
+        sort_by_heads(tied);
         split_into_runs(tied, group.first, starts_new, pending);
     }
 }

@@ -99,15 +99,18 @@ struct weighed_bytes {
 // compare_lines reads one weighted character ahead to weigh a double quote;
 // here the double quote's place is filled in when the character after it has
 // been found, so every other character is weighed from its own byte alone.
-std::size_t write_weights(std::string_view line, unsigned char* weights, std::size_t limit) {
+std::size_t write_weights(std::string_view line, unsigned char* weights, std::size_t limit,
+                          std::size_t* read) {
     const auto* position = reinterpret_cast<const unsigned char*>(line.data());
     const unsigned char* const line_end = position + line.size();
     assert(*line_end == '\0');
     unsigned char* next = weights;
     unsigned char* const full = weights + limit + 1;
     auto written = [&] {
-        count_weighing(static_cast<std::size_t>(
-            position - reinterpret_cast<const unsigned char*>(line.data())));
+        auto bytes = static_cast<std::size_t>(position -
+                                              reinterpret_cast<const unsigned char*>(line.data()));
+        count_weighing(bytes);
+        if (read != nullptr) *read = bytes;
         return static_cast<std::size_t>(next - weights);
     };
     for (;;) {
@@ -174,9 +177,39 @@ bool write_weights_on(Characters& characters, bool& after_quote, unsigned char* 
     return ended;
 }
 
+// Plain text weighed from a fresh start, eight bytes at a time.  Every
+// weighted byte gives one weight, so the weights written beyond `count` are
+// those of the last weighted bytes read, and the cursor goes back over them.
+bool write_plain_weights_from(std::string_view line, weighing_cursor& cursor,
+                              unsigned char* weights, std::size_t count) {
+    constexpr std::size_t most = 64;
+    assert(count <= most && !cursor.after_quote);
+    unsigned char written[most + 2];
+    std::size_t read = 0;
+    std::string_view rest = line.substr(cursor.position);
+    std::size_t weighed = write_weights(rest, written, count, &read);
+    if (weighed <= count) {
+        std::memcpy(weights, written, weighed);
+        std::memset(weights + weighed, zero_weight_byte, count - weighed);
+        cursor = {line.size(), 0, false};
+        return true;
+    }
+    std::memcpy(weights, written, count);
+    std::size_t behind = read;  // behind the last weight kept
+    for (std::size_t beyond = weighed - count; beyond > 0; --behind)
+        if (!weightless_table[static_cast<unsigned char>(line[cursor.position + behind - 1])])
+            --beyond;
+    std::size_t last = behind;  // the byte of the last weight kept
+    while (weightless_table[static_cast<unsigned char>(rest[last - 1])]) --last;
+    cursor = {cursor.position + behind, 0, rest[last - 1] == '"'};
+    return false;
+}
+
 bool write_weights_from(std::string_view line, line_weighing weighing, weighing_cursor& cursor,
                         unsigned char* weights, std::size_t count) {
     bool after_quote = cursor.after_quote;
+    if (weighing == line_weighing::bytes && !after_quote)
+        return write_plain_weights_from(line, cursor, weights, count);
     if (weighing == line_weighing::bytes) {
         weighed_bytes bytes{reinterpret_cast<const unsigned char*>(line.data() + cursor.position)};
         bool ended = write_weights_on(bytes, after_quote, weights, count);

@@ -20,8 +20,10 @@ inline constexpr unsigned char zero_weight_byte = 128;
 // Writes the line's weight bytes from its start, the zero weight of its end
 // included, until the line ends or more than `limit` are written; `weights`
 // needs room for limit + 2 bytes, and a NUL must follow the line.  Returns
-// how many it wrote: at most `limit` means that they are all there.
-std::size_t write_weights(std::string_view line, unsigned char* weights, std::size_t limit);
+// how many it wrote: at most `limit` means that they are all there.  With
+// `read`, also how many bytes of the line it read.
+std::size_t write_weights(std::string_view line, unsigned char* weights, std::size_t limit,
+                          std::size_t* read = nullptr);
 
 // Where the weighing of a line stands: weighing on from here gives the
 // weights that weighing the line whole gives after those already weighed.

@@ -1,10 +1,11 @@
 // The command-line run of kalmunex.
 //
-//   kalmunex [-K|-k]... INPUT [OUTPUT]
+//   kalmunex [-K|-k]... [-u|-U]... INPUT [OUTPUT]
 //
-// Sorts the kept lines of INPUT in German order, removes hidden sort keys,
-// under -K or -k replaces repeated authors, and writes the result to OUTPUT
-// or to standard output.  Progress and error messages are LaTeX comment lines
+// Sorts the kept lines of INPUT in German order (under -u or -U with UTF-8
+// letters weighed as their German transliteration), removes hidden sort
+// keys, under -K or -k replaces repeated authors, and writes the result to
+// OUTPUT or to standard output.  Progress and error messages are LaTeX comment lines
 // on standard output; only a failure to write standard output itself is
 // reported on standard error.
 #ifndef KALMUNEX_CLI_CLI_H
