@@ -8,12 +8,15 @@ stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 
 DESTDIR=$stage cmake --install "$build_dir" --prefix /opt/kalmunex >/dev/null
-for file in bin/kalmunex bin/kalm2e share/man/man1/kalmunex.1 share/man/man1/kalm2e.1 share/kalmunex/kalmunex.latexmkrc; do
+for file in bin/kalmunex bin/kalm2e share/man/man1/kalmunex.1.gz share/man/man1/kalm2e.1.gz share/kalmunex/kalmunex.latexmkrc; do
     [ -f "$stage/opt/kalmunex/$file" ] || { echo "FAILED: not installed: $file"; exit 1; }
 done
 [ -x "$stage/opt/kalmunex/bin/kalm2e" ] || { echo "FAILED: kalm2e is not executable"; exit 1; }
-grep -q '/opt/kalmunex/share/kalmunex/kalmunex.latexmkrc' "$stage/opt/kalmunex/share/man/man1/kalmunex.1" ||
+rules=/opt/kalmunex/share/kalmunex/kalmunex.latexmkrc
+gzip -dc "$stage/opt/kalmunex/share/man/man1/kalmunex.1.gz" | grep -q "$rules" ||
     { echo "FAILED: the manual does not name the installed rule file"; exit 1; }
+grep -q "do '$rules'" "$stage$rules" ||
+    { echo "FAILED: the rule file does not name where it was installed"; exit 1; }
 
 cp "$source_dir/examples/buch.mvt" "$stage/buch.mvt"
 cd "$stage"

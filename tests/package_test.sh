@@ -24,10 +24,11 @@ case $(dpkg-deb -f "$deb" Depends) in
     "libc6 (>= "*")") ;;
     *) fail "Depends: $(dpkg-deb -f "$deb" Depends)" ;;
 esac
-[ "$(dpkg-deb -f "$deb" Recommends)" = "texlive-binaries" ] || fail "Recommends: $(dpkg-deb -f "$deb" Recommends)"
+[ "$(dpkg-deb -f "$deb" Recommends)" = "texlive-latex-base, texlive-binaries" ] ||
+    fail "Recommends: $(dpkg-deb -f "$deb" Recommends)"
 dpkg-deb -x "$deb" "$work/root"
 usr=$work/root/usr
-for file in bin/kalmunex bin/kalm2e share/man/man1/kalmunex.1 share/man/man1/kalm2e.1 \
+for file in bin/kalmunex bin/kalm2e share/man/man1/kalmunex.1.gz share/man/man1/kalm2e.1.gz \
     share/kalmunex/kalmunex.latexmkrc; do
     [ -f "$usr/$file" ] || fail "not in the package: $file"
 done
@@ -37,8 +38,14 @@ case $needed in
     "libc.so.6 " | "libc.so.6 libm.so.6 " | "ld-linux-x86-64.so.2 libc.so.6 " | "ld-linux-x86-64.so.2 libc.so.6 libm.so.6 ") ;;
     *) fail "kalmunex needs: $needed" ;;
 esac
-grep -q '/usr/share/kalmunex/kalmunex.latexmkrc' "$usr/share/man/man1/kalmunex.1" ||
+gzip -dc "$usr/share/man/man1/kalmunex.1.gz" | grep -q '/usr/share/kalmunex/kalmunex.latexmkrc' ||
     fail "the packaged manual does not name the packaged rule file"
+grep -q "do '/usr/share/kalmunex/kalmunex.latexmkrc'" "$usr/share/kalmunex/kalmunex.latexmkrc" ||
+    fail "the packaged rule file does not name where it is"
+readelf -S "$usr/bin/kalmunex" | grep -q '\.symtab' && fail "the packaged kalmunex is not stripped"
+if command -v lintian >/dev/null 2>&1; then
+    lintian --fail-on error "$deb" >"$work/lintian.out" 2>&1 || fail "lintian: $(cat "$work/lintian.out")"
+fi
 
 cd "$work"
 cp "$source_dir/examples/buch.mvt" .
@@ -53,7 +60,14 @@ cd "$build_dir"
 cpack --config CPackSourceConfig.cmake -B "$work/source" >"$work/cpack.out" 2>&1 ||
     fail "cpack source: $(cat "$work/cpack.out")"
 listing=$(tar -tzf "$work"/source/*.tar.gz)
-echo "$listing" | grep -q '/CMakeLists.txt$' || fail "the source tarball has no CMakeLists.txt"
-echo "$listing" | grep -q '/collate/utf8_transliterations.cpp$' || fail "the source tarball lacks the table"
 ! echo "$listing" | grep -q -e '/build/' -e '/\.git/' || fail "the source tarball holds build or git files"
+# It unpacks to one folder, in which the README's first command works.
+[ "$(echo "$listing" | cut -d/ -f1 | sort -u)" = "kalmunex-1.3-Source" ] ||
+    fail "the source tarball is not one folder: $(echo "$listing" | cut -d/ -f1 | sort -u)"
+mkdir "$work/unpacked"
+tar -xzf "$work"/source/*.tar.gz -C "$work/unpacked"
+first=$(sed -n '/^## Quick start/,/^## /p' "$source_dir/README.md" | grep -m 1 '^cmake --preset default')
+(cd "$work/unpacked/kalmunex-1.3-Source" && sh -c "$first") >"$work/first.out" 2>&1 ||
+    fail "the README's first command in the unpacked tarball: $(tail -n 20 "$work/first.out")"
+grep -q '^{\\Ikillname{}}{Faust}{1808}$' "$work/first.out" || fail "the tarball's build sorted nothing"
 echo "packages made and run"

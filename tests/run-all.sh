@@ -9,7 +9,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
-    mandoc texlive-latex-base texlive-binaries latexmk unicode-data dpkg-dev python3 time)
+    mandoc texlive-latex-base texlive-binaries latexmk texlive-lang-german poppler-utils
+    unicode-data dpkg-dev python3 time)
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||

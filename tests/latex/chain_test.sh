@@ -1,16 +1,18 @@
 #!/bin/sh
 # The tool chain with real LaTeX and the shipped example style: a document
 # writes NAME.mvt, kalm2e sorts it into NAME.phy and builds the index, LaTeX
-# reads NAME.phy back; the same with latexmk and the shipped rule file; a
-# UTF-8 document with pdflatex and -u; and kalm2e's handling of its
-# arguments and of a failing step.
-# Usage: chain_test.sh KALMUNEX SOURCE_DIR
+# reads NAME.phy back, and the PDF shows the sorted list and the index; the
+# example commands of the README and the manual as they are written; the same
+# with latexmk and the rule file; and kalm2e's handling of its arguments and
+# of a failing step.
+# Usage: chain_test.sh KALMUNEX SOURCE_DIR RULE_FILE
 set -eu
 kalmunex=$1
 source_dir=$2
+rules=$3
 kalm2e=$source_dir/chain/kalm2e
 
-for tool in latex pdflatex makeindex latexmk; do
+for tool in latex pdflatex makeindex latexmk pdftotext; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         # CI installs LaTeX; elsewhere its absence skips the test.
         [ "${CI:-}" = true ] && { echo "missing: $tool"; exit 1; }
@@ -22,6 +24,11 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export KALMUNEX="$kalmunex"
+# The examples call kalmunex and kalm2e by name.
+mkdir "$work/bin"
+ln -s "$kalmunex" "$work/bin/kalmunex"
+ln -s "$kalm2e" "$work/bin/kalm2e"
+PATH=$work/bin:$PATH
 
 fail() {
     echo "FAILED: $*"
@@ -35,27 +42,92 @@ enter() {
         "$source_dir/examples/buch-utf8.tex" .
 }
 
-expected_phy='\kalmunexrecord{{Meier}{Hans}}{Aufs\"atze}
-\kalmunexrecord{\Ikillname{}}{Briefe}
+# The text of a PDF, without empty lines; an accent that the font sets
+# apart from its letter joined to it.
+pdf_text() {
+    pdftotext "$1" - |
+        python3 -c 'import sys, unicodedata; print(unicodedata.normalize("NFC", sys.stdin.read()))' |
+        tr -d '\f' | grep -v '^$'
+}
+
+expected_phy='\kalmunexrecord{{Meier}{Hans}}{Briefe}
 \kalmunexrecord{\Ikillname{}}{Chronik}
+\kalmunexrecord{{Meier}{Zacharias}}{Tagebuch}
+\kalmunexrecord{{Meierhofer}{Anna}}{Gedichte}
 \kalmunexrecord{{M"uller}{Wilhelm}}{Balladen}
 \kalmunexrecord{\Ikillname{}}{Winterreise}
-\kalmunexrecord{{\"Ohler}{Anna}}{Reisen}'
-expected_log='kalmunex record: {Meier}{Hans} | Aufs\"atze
-kalmunex record: \Ikillname {} | Briefe
+\kalmunexrecord{{\"Ohler}{Anna}}{Reisen durch Stra"sen}'
+expected_log='kalmunex record: {Meier}{Hans} | Briefe
 kalmunex record: \Ikillname {} | Chronik
+kalmunex record: {Meier}{Zacharias} | Tagebuch
+kalmunex record: {Meierhofer}{Anna} | Gedichte
 kalmunex record: {M"uller}{Wilhelm} | Balladen
 kalmunex record: \Ikillname {} | Winterreise
-kalmunex record: {\"Ohler}{Anna} | Reisen'
+kalmunex record: {\"Ohler}{Anna} | Reisen durch Stra"sen'
+# The list in German order, the surnames once each in the index (M\"uller
+# and M"uller, the hidden key's Meier and Meier alike), a dash for a
+# repeated author.
+expected_pdf='Bücher
+Meier, Hans: Briefe
+—: Chronik
+Meier, Zacharias: Tagebuch
+Meierhofer, Anna: Gedichte
+Müller, Wilhelm: Balladen
+—: Winterreise
+Öhler, Anna: Reisen durch Straßen
+1
+Index
+Meier, 1
+Meierhofer, 1
+Müller, 1
+Öhler, 1
+2'
+expected_utf8_pdf='Bücher
+Zorn, Otto: Briefe
+Abt, Anna: Gedichte
+Fontane, Theodor: Der Stechlin
+—: Effi Briest
+Maier, Hans: Chronik
+Müller, Wilhelm: Balladen
+—: Winterreise
+Öhler, Anna: Reisen
+1
+Index
+Abt, 1
+Fontane, 1
+Maier, 1
+Müller, 1
+Öhler, 1
+Zorn, 1
+2'
 
 check_results() {
     [ "$(cat buch.phy)" = "$expected_phy" ] || fail "$1: buch.phy holds: $(cat buch.phy)"
     [ "$(grep '^kalmunex record: ' buch.log)" = "$expected_log" ] ||
         fail "$1: the second LaTeX run did not read buch.phy"
-    grep -q '\\item Meier, 1' buch.ind || fail "$1: makeindex made no index"
     # makeindex was given the index entries only.
-    grep -q '(6 entries accepted, 0 rejected)' buch.ilg || fail "$1: buch.ilg: $(cat buch.ilg)"
+    grep -q '(7 entries accepted, 0 rejected)' buch.ilg || fail "$1: buch.ilg: $(cat buch.ilg)"
 }
+
+# The README's example commands, as written, on the example in TeX notation.
+enter readme
+awk '/^After a LaTeX run has written/ { found = 1 }
+    found && /^```$/ { fences++; next }
+    fences == 1 { print }
+    fences == 2 { exit }' "$source_dir/README.md" | sed 's/ *#.*//' >commands.sh
+[ "$(wc -l <commands.sh)" -eq 2 ] || fail "the README's chain example: $(cat commands.sh)"
+sh -e commands.sh </dev/null >commands.out 2>&1 || fail "the README's example: $(tail -n 20 commands.out)"
+check_results README
+[ "$(pdf_text buch.pdf)" = "$expected_pdf" ] || fail "README: buch.pdf shows: $(pdf_text buch.pdf)"
+
+# The manual's example, as written, on the UTF-8 example.
+enter manual
+mv buch-utf8.tex buch.tex
+sed -n '/^The whole chain for a document/,/^\.Ed$/p' "$source_dir/doc/kalmunex.1.in" |
+    sed -n 's/^\$ //p' >commands.sh
+[ "$(wc -l <commands.sh)" -eq 2 ] || fail "the manual's example: $(cat commands.sh)"
+sh -e commands.sh </dev/null >commands.out 2>&1 || fail "the manual's example: $(tail -n 20 commands.out)"
+[ "$(pdf_text buch.pdf)" = "$expected_utf8_pdf" ] || fail "manual: buch.pdf shows: $(pdf_text buch.pdf)"
 
 # kalm2e after a first LaTeX run, with programs given with options.
 enter script
@@ -80,6 +152,36 @@ status=0
 MAKEINDEX=false LATEX=./stub "$kalm2e" buch >/dev/null 2>&1 || status=$?
 if [ "$status" -ne 1 ] || [ -e stub.ran ]; then fail "kalm2e went on after a failed makeindex"; fi
 
+# What kalm2e hands kalmunex: its options and the document's files.
+cat >record <<'STUB'
+#!/bin/sh
+echo "$*" >>kalmunex.args
+STUB
+chmod +x record
+expect_kalmunex() {
+    wanted=$1
+    shift
+    rm -f kalmunex.args
+    KALMUNEX=./record MAKEINDEX=true LATEX=true "$kalm2e" "$@" >/dev/null 2>&1 ||
+        fail "kalm2e $*: status $?"
+    [ "$(cat kalmunex.args)" = "$wanted" ] || fail "kalm2e $*: kalmunex got $(cat kalmunex.args)"
+}
+cp buch.mvt my.book.mvt
+cp buch.mvt ./-neg.mvt
+expect_kalmunex '-u buch.mvt buch.phy' -U buch
+expect_kalmunex '-K -u buch.mvt buch.phy' -k -U buch.mvt
+expect_kalmunex 'my.book.mvt my.book.phy' my.book
+expect_kalmunex 'my.book.mvt my.book.phy' my.book.tex
+expect_kalmunex './-neg.mvt ./-neg.phy' -- -neg
+
+# A record that holds \indexentry further on is kalmunex's: only lines that
+# begin with it are makeindex's.
+printf '%s\n' '\kalmunexrecord{{Index}{Ida}}{Ein \indexentry im Titel}' '\indexentry{Ida}{1}' >mixed.mvt
+KALMUNEX=$kalmunex MAKEINDEX=makeindex LATEX=true "$kalm2e" mixed >/dev/null 2>&1 || fail "kalm2e mixed"
+[ "$(cat mixed.phy)" = '\kalmunexrecord{{Index}{Ida}}{Ein \indexentry im Titel}' ] ||
+    fail "kalm2e: mixed.phy holds: $(cat mixed.phy)"
+grep -q '(1 entries accepted, 0 rejected)' mixed.ilg || fail "kalm2e: mixed.ilg: $(cat mixed.ilg)"
+
 # Arguments: usage errors are status 2, a missing document status 1.
 expect_status() {
     wanted=$1
@@ -100,39 +202,53 @@ grep -q "^usage: kalm2e" err.txt && fail "a missing document is no usage error"
 expect_status 0 --help
 grep -q '^usage: kalm2e' out.txt || fail "kalm2e --help printed no usage"
 expect_status 2 -neg
-cp buch.mvt ./-neg.mvt
 expect_status 0 ./-neg
 [ -e ./-neg.phy ] || fail "kalm2e ./-neg made no -neg.phy"
 
-# latexmk with the shipped rules, from a clean directory; -C removes what
-# the rules made.
+# latexmk with the rule file, from a clean directory, with two options for
+# kalmunex; -C removes what the rules made and the .mvt.
 enter latexmk
+cat >kalmunex-logged <<STUB
+#!/bin/sh
+echo "\$*" >>kalmunex.args
+exec '$kalmunex' "\$@"
+STUB
+chmod +x kalmunex-logged
 cat >latexmkrc <<RC
-\$kalmunex = '$kalmunex';
-\$kalmunex_options = '-K';
-\$pdf_mode = 0;
-\$dvi_mode = 1;
-do '$source_dir/chain/kalmunex.latexmkrc' or die "kalmunex rules: \$!\$@";
+\$kalmunex = './kalmunex-logged';
+\$kalmunex_options = '-K -u';
+\$pdf_mode = 1;
+do '$rules' or die "kalmunex rules: \$!\$@";
 RC
-latexmk -dvi -interaction=nonstopmode buch >latexmk.out 2>&1 || fail "latexmk: $(tail -n 20 latexmk.out)"
+latexmk -pdf -interaction=nonstopmode buch >latexmk.out 2>&1 || fail "latexmk: $(tail -n 20 latexmk.out)"
 check_results latexmk
+[ "$(pdf_text buch.pdf)" = "$expected_pdf" ] || fail "latexmk: buch.pdf shows: $(pdf_text buch.pdf)"
+grep -qx -e '-K -u buch.mvt buch.phy' kalmunex.args || fail "latexmk: kalmunex got $(cat kalmunex.args)"
+printf '%s\n' '\kalmunexrecord{{Index}{Ida}}{Ein \indexentry im Titel}' '\indexentry{Ida}{1}' >mixed.mvt
+cat >mixed.pl <<PL
+our \$makeindex = 'makeindex %O -o %D %S';
+our \$kalmunex = '$kalmunex';
+sub add_cus_dep {}
+our @generated_exts;
+our \$clean_full_ext = '';
+do '$rules' or die "rules: \$!\$@";
+kalmunex_mvt_to_phy('mixed') == 0 or die "kalmunex failed";
+kalmunex_mvt_to_ind('mixed') == 0 or die "makeindex failed";
+PL
+perl mixed.pl >mixed.out 2>&1 || fail "the rules on mixed.mvt: $(cat mixed.out)"
+[ "$(cat mixed.phy)" = '\kalmunexrecord{{Index}{Ida}}{Ein \indexentry im Titel}' ] ||
+    fail "latexmk rules: mixed.phy holds: $(cat mixed.phy)"
+grep -q '(1 entries accepted, 0 rejected)' mixed.ilg || fail "latexmk rules: mixed.ilg: $(cat mixed.ilg)"
 latexmk -C buch >/dev/null 2>&1
-for made in buch.phy buch.ind buch.ilg; do
+for made in buch.phy buch.ind buch.ilg buch.mvt; do
     [ ! -e "$made" ] || fail "latexmk -C left $made"
 done
 
-# A UTF-8 document: pdflatex writes the umlauts as they are, -u sorts them.
+# The UTF-8 document through kalm2e -u.
 enter utf8
 pdflatex -interaction=nonstopmode buch-utf8 >/dev/null
 LATEX="pdflatex -interaction=nonstopmode" "$kalm2e" -u -K buch-utf8 >kalm2e.out 2>&1 ||
     fail "kalm2e -u: $(cat kalm2e.out)"
-expected_utf8='\kalmunexrecord{{Zorn}{Otto}}{Briefe}
-\kalmunexrecord{{Abt}{Anna}}{Gedichte}
-\kalmunexrecord{{Maier}{Hans}}{Chronik}
-\kalmunexrecord{{Müller}{Wilhelm}}{Balladen}
-\kalmunexrecord{\Ikillname{}}{Winterreise}
-\kalmunexrecord{{Öhler}{Anna}}{Reisen}'
-[ "$(cat buch-utf8.phy)" = "$expected_utf8" ] || fail "buch-utf8.phy holds: $(cat buch-utf8.phy)"
-grep -q 'kalmunex record: {Öhler}{Anna} | Reisen' buch-utf8.log ||
-    fail "pdflatex did not read buch-utf8.phy"
+[ "$(pdf_text buch-utf8.pdf)" = "$expected_utf8_pdf" ] ||
+    fail "kalm2e -u: buch-utf8.pdf shows: $(pdf_text buch-utf8.pdf)"
 echo "the chain passed"
