@@ -11,6 +11,8 @@ and prints the figures that the targets name:
   typical one, or for inputs of 10 MB and more one of the same size (an input
   smaller than the typical one is held to the typical one's time);
 - -u on a bibliography typed as UTF-8 against the same one in TeX notation;
+- -d against no options on the typical bibliography, and every input under
+  -d against the typical one under -d;
 - the cost per byte at 300 MB against 30 MB;
 - every run's peak resident memory against 1.5 x input + 4 MiB.
 
@@ -33,6 +35,11 @@ SMALL = [
     ("typical -K", "typical", ["-K"], "typical"),
     ("typical-tex", "typical-tex", [], "typical"),
     ("typical-utf8 -u", "typical-utf8", ["-u"], "typical"),
+    ("typical -d", "typical", ["-d"], "typical -d"),
+    ("identical -d", "identical", ["-d"], "typical -d"),
+    ("equal-groups -d", "equal-groups", ["-d"], "typical -d"),
+    ("killer -d", "killer", ["-d"], "typical -d"),
+    ("typical-utf8 -d", "typical-utf8", ["-d"], "typical -d"),
 ]
 LARGE = [
     ("typical-4k8 -K", "typical-4k8", ["-K"], "typical-4k8 -K"),
@@ -44,6 +51,9 @@ LARGE = [
     ("one-b", "one-b", [], "typical-3k"),
     ("typical-3k", "typical-3k", [], "typical-3k"),
     ("typical-30k", "typical-30k", [], "typical-3k"),
+    ("typical-10k -d", "typical-10k", ["-d"], "typical-10k -d"),
+    ("weightless -d", "weightless", ["-d"], "typical-10k -d"),
+    ("common-prefix -d", "common-prefix", ["-d"], "typical-10k -d"),
 ]
 
 
@@ -130,6 +140,8 @@ def main(kalmunex, directory, rounds, large_rounds):
     print("\n%d rounds, interleaved; milliseconds, median (min-max)." % rounds)
     print("-u on UTF-8 against TeX notation without -u: %.2f"
           % (median[("typical-utf8 -u", "kalmunex")] / median[("typical-tex", "kalmunex")]))
+    print("-d against no options on the typical bibliography: %.2f"
+          % (median[("typical -d", "kalmunex")] / median[("typical", "kalmunex")]))
     # A named output is flushed to the disk before it takes its place; sort
     # -o makes no such promise, so it is measured apart, interleaved with
     # runs to standard output.

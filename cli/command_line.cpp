@@ -46,6 +46,10 @@ std::optional<request> parse_command_line(int argc, char** argv) {
     bool utf8 = remove_option(arguments, "-u");
     if (remove_option(arguments, "-U")) utf8 = true;
     if (utf8) asked.weighing = line_weighing::utf8;
+    // -d reads UTF-8 as -u does, and more.
+    bool reading = remove_option(arguments, "-d");
+    if (remove_option(arguments, "-D")) reading = true;
+    if (reading) asked.weighing = line_weighing::reading;
     if (arguments.size() == 1) {
         print_usage_banner();
         return std::nullopt;

@@ -12,7 +12,7 @@ struct request {
     std::string input_name;
     std::optional<std::string> output_name;         // none: standard output
     bool replace_authors = false;                   // -K or -k
-    line_weighing weighing = line_weighing::bytes;  // -u or -U: utf8
+    line_weighing weighing = line_weighing::bytes;  // -u or -U: utf8; -d or -D: reading
 };
 
 // The request, or nothing when the command line asks for no run: then the

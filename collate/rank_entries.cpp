@@ -6,10 +6,12 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
 #include "byte_blocks.h"
 #include "collation_tables.h"
+#include "reading_order.h"
 #include "utf8_sort_form.h"
 #include "weights.h"
 
@@ -68,7 +70,7 @@ struct tied_group {
 
 struct ranking {
     const std::vector<std::span<char>>& entries;
-    line_weighing weighing;
+    rank_by by;
 
     std::string_view text(const member& m) const {
         return {entries[m.entry].data(), entries[m.entry].size()};
@@ -77,18 +79,43 @@ struct ranking {
     // The member's next head, from its cursor.
     void weigh_on(member& m) const {
         unsigned char weights[head_length];
-        m.ended =
-            collation_detail::write_weights_from(text(m), weighing, m.cursor, weights, head_length);
+        switch (by) {
+            case rank_by::weights:
+            case rank_by::utf8_weights:
+                m.ended = collation_detail::write_weights_from(
+                    text(m), by == rank_by::weights ? line_weighing::bytes : line_weighing::utf8,
+                    m.cursor, weights, head_length);
+                break;
+            case rank_by::reading:
+                m.ended = collation_detail::write_reading_key_from(text(m), m.cursor, weights,
+                                                                   head_length);
+                break;
+            case rank_by::bytes: {
+                // Each byte is its own weight; the end, 0, is below all.
+                std::string_view rest = text(m).substr(m.cursor.position);
+                std::size_t taken = std::min(rest.size(), head_length);
+                std::memcpy(weights, rest.data(), taken);
+                std::memset(weights + taken, 0, head_length - taken);
+                m.cursor.position += taken;
+                m.ended = taken == rest.size();
+                collation_detail::count_weighing(taken);
+                break;
+            }
+        }
         set_head(m, weights);
     }
 
-    // The member's first head, weighed eight bytes at a time, without
-    // moving its cursor.  Under -u a line with
-    // bytes from 128 up is weighed by its sort form, written into `form`.
+    // The member's first head.  Weights are written eight bytes at a time,
+    // without moving the cursor (under -u, a line with bytes from 128 up by
+    // its sort form, written into `form`); the other keys through the cursor.
     member weigh_first(int entry, std::string& form) const {
         member m{{}, false, entry, {}};  // the cursor stays at the start
+        if (by == rank_by::reading || by == rank_by::bytes) {
+            weigh_on(m);
+            return m;
+        }
         std::string_view line = text(m);
-        if (weighing == line_weighing::utf8 && collation_detail::has_upper_bytes(line)) {
+        if (by == rank_by::utf8_weights && collation_detail::has_upper_bytes(line)) {
             form.resize(line.size() + 1);
             line = {form.data(), collation_detail::write_utf8_sort_form(line, form.data())};
         }
@@ -160,6 +187,55 @@ std::pair<std::size_t, std::size_t> walk_agreeing(std::string_view lead_text, st
     }
 }
 
+// The places in the lead's text, from `start` on, from which every member
+// that shares the text up to them can be weighed on alike.
+struct fresh_places {
+    std::string_view text;
+    std::size_t start;
+    rank_by by;
+    bool weighed_before;
+    // -d: the ends of the elements read from `start`, with how far each
+    // reading looked, and whether a weighed element came by then.
+    struct boundary {
+        std::size_t end;
+        std::size_t reach;
+        bool weighed_before;
+    };
+    std::vector<boundary> boundaries;
+
+    void read_elements(std::size_t limit) {
+        std::size_t position = start;
+        bool weighed = weighed_before;
+        for (;;) {
+            collation_detail::reading_element element =
+                collation_detail::read_element(text, position, weighed);
+            if (element.reach > limit || element.key_size() == 0) return;
+            weighed |= element.weighed;
+            position = element.end;
+            boundaries.push_back({position, element.reach, weighed});
+        }
+    }
+
+    // The last such place at most `limit`, and whether a weighed element came
+    // before it (-d); `start` when there is none.
+    std::pair<std::size_t, bool> last_before(std::size_t limit) const {
+        switch (by) {
+            case rank_by::bytes:
+                return {limit, false};
+            case rank_by::reading: {
+                auto after = std::upper_bound(
+                    boundaries.begin(), boundaries.end(), limit,
+                    [](std::size_t wanted, const boundary& b) { return wanted < b.reach; });
+                if (after == boundaries.begin()) return {start, weighed_before};
+                --after;
+                return {after->end, after->weighed_before};
+            }
+            default:
+                return {start + fresh_start(text.substr(start), limit - start), false};
+        }
+    }
+};
+
 // Moves the cursors of `tied` over text that all of them share from their
 // cursors on, the same bytes (and, weighed by bytes, the same bytes between
 // markup): it weighs the same from the same state, so the weights before the
@@ -169,25 +245,29 @@ std::pair<std::size_t, std::size_t> walk_agreeing(std::string_view lead_text, st
 void ranking::skip_shared_text(std::span<member> tied) const {
     const member& lead = tied[0];
     for (const member& m : tied) {
-        if (m.cursor.taken != 0 || m.cursor.after_quote != lead.cursor.after_quote) return;
+        if (m.cursor.taken != 0 || m.cursor.after_quote != lead.cursor.after_quote ||
+            m.cursor.weighed_before != lead.cursor.weighed_before)
+            return;
     }
     const std::string_view lead_text = text(lead);
-    // Under -u a character's form may depend on the byte before it, so the
-    // bytes are compared as they are, and not from a character whose byte
-    // before the cursor the members need not share.
-    const bool passing_markup = weighing == line_weighing::bytes;
-    if (!passing_markup && collation_detail::looks_back(lead_text.substr(lead.cursor.position)))
+    // Under -u (and -d) a character's form may depend on the byte before
+    // it, so the bytes are compared as they are, and not from a character
+    // whose byte before the cursor the members need not share.
+    const bool passing_markup = by == rank_by::weights;
+    if ((by == rank_by::utf8_weights || by == rank_by::reading) &&
+        collation_detail::looks_back(lead_text.substr(lead.cursor.position)))
         return;
-    // Each member is walked to the lead's last fresh start in the probe,
+    // Each member is walked to the lead's last fresh place in the probe,
     // which moves back when a member agrees less far; only a member walked
-    // to a later one than the last is walked again.
-    // For each member: how far the lead was walked with it, and where the
-    // member stood then.
+    // to a later one than the last is walked again.  For each member: how
+    // far the lead was walked with it, and where the member stood then.
     std::vector<std::pair<std::size_t, std::size_t>>& walks = scratch_walks;
     for (std::size_t probe = head_length;; probe *= 2) {
         const std::size_t start = lead.cursor.position;
-        const std::size_t window = std::min(lead_text.size(), start + probe) - start;
-        std::size_t fresh = start + fresh_start(lead_text.substr(start), window);
+        const std::size_t window_end = std::min(lead_text.size(), start + probe);
+        fresh_places places{lead_text, start, by, lead.cursor.weighed_before, {}};
+        if (by == rank_by::reading) places.read_elements(window_end);
+        auto [fresh, weighed] = places.last_before(window_end);
         if (fresh == start) return;
         walks.assign(tied.size(), {fresh, start});
         for (std::size_t i = 1; i < tied.size(); ++i) {
@@ -198,7 +278,7 @@ void ranking::skip_shared_text(std::span<member> tied) const {
                               std::min(other.size(), position + probe), passing_markup);
             walks[i] = {lead_at, other_at};
             if (lead_at < fresh) {
-                fresh = start + fresh_start(lead_text.substr(start), lead_at - start);
+                std::tie(fresh, weighed) = places.last_before(lead_at);
                 if (fresh == start) return;
             }
         }
@@ -210,8 +290,9 @@ void ranking::skip_shared_text(std::span<member> tied) const {
                                   .second;
         }
         std::size_t passed = fresh - start;
-        tied[0].cursor = {fresh, 0, false};
-        for (std::size_t i = 1; i < tied.size(); ++i) tied[i].cursor = {walks[i].second, 0, false};
+        tied[0].cursor = {fresh, 0, false, weighed};
+        for (std::size_t i = 1; i < tied.size(); ++i)
+            tied[i].cursor = {walks[i].second, 0, false, weighed};
         if (passed < probe / 2) return;
     }
 }
@@ -275,14 +356,14 @@ void ranking::order_tied(std::span<member> members, std::vector<char>& starts_ne
 
 }  // namespace
 
-std::vector<int> rank_entries(const std::vector<std::span<char>>& entries, line_weighing weighing) {
-    const ranking ranks{entries, weighing, {}};
+std::vector<int> rank_entries(const std::vector<std::span<char>>& entries, rank_by by) {
+    const ranking ranks{entries, by, {}};
     std::vector<member> members;
     members.reserve(entries.size());
     std::string form;
     for (std::size_t i = 0; i < entries.size(); ++i)
         members.push_back(ranks.weigh_first(static_cast<int>(i), form));
-    std::sort(members.begin(), members.end(), head_less);
+    if (!members.empty()) sort_by_heads(members);
 
     std::vector<char> starts_new(members.size(), 0);
     std::vector<tied_group> pending;

@@ -110,6 +110,11 @@ bool takes_umlaut(char letter) {
 
 }  // namespace
 
+utf8_character utf8_character_at(std::string_view line, std::size_t position) {
+    decoded sequence = decode(line.substr(position));
+    return {sequence.code_point, sequence.length};
+}
+
 bool has_upper_bytes(std::string_view line) {
     return ascii_run(line, 0) < line.size();
 }

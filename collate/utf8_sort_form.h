@@ -24,6 +24,14 @@ struct character_form {
 };
 character_form sort_form_at(std::string_view line, std::size_t position);
 
+// The code point of the well-formed UTF-8 sequence at `position`, and its
+// length; length 0 where none begins.
+struct utf8_character {
+    char32_t code_point;
+    std::size_t length;
+};
+utf8_character utf8_character_at(std::string_view line, std::size_t position);
+
 // Whether the form of the character that `text` begins with depends on the
 // byte before it: a combining diaeresis is an e after a o u A O U only.
 bool looks_back(std::string_view text);

@@ -7,6 +7,7 @@
 
 #include "byte_blocks.h"
 #include "collation_tables.h"
+#include "reading_order.h"
 #include "utf8_sort_form.h"
 
 namespace collation_detail {
@@ -181,17 +182,18 @@ bool write_weights_on(Characters& characters, bool& after_quote, unsigned char* 
 // weighted byte gives one weight, so the weights written beyond `count` are
 // those of the last weighted bytes read, and the cursor goes back over them.
 bool write_plain_weights_from(std::string_view line, weighing_cursor& cursor,
-                              unsigned char* weights, std::size_t count) {
+                              unsigned char* weights, std::size_t count, std::size_t* read_to) {
     constexpr std::size_t most = 64;
     assert(count <= most && !cursor.after_quote);
     unsigned char written[most + 2];
     std::size_t read = 0;
     std::string_view rest = line.substr(cursor.position);
     std::size_t weighed = write_weights(rest, written, count, &read);
+    if (read_to != nullptr) *read_to = cursor.position + read;
     if (weighed <= count) {
         std::memcpy(weights, written, weighed);
         std::memset(weights + weighed, zero_weight_byte, count - weighed);
-        cursor = {line.size(), 0, false};
+        cursor = {line.size(), 0, false, false};
         return true;
     }
     std::memcpy(weights, written, count);
@@ -201,7 +203,7 @@ bool write_plain_weights_from(std::string_view line, weighing_cursor& cursor,
             --beyond;
     std::size_t last = behind;  // the byte of the last weight kept
     while (weightless_table[static_cast<unsigned char>(rest[last - 1])]) --last;
-    cursor = {cursor.position + behind, 0, rest[last - 1] == '"'};
+    cursor = {cursor.position + behind, 0, rest[last - 1] == '"', false};
     return false;
 }
 
@@ -209,20 +211,103 @@ bool write_weights_from(std::string_view line, line_weighing weighing, weighing_
                         unsigned char* weights, std::size_t count) {
     bool after_quote = cursor.after_quote;
     if (weighing == line_weighing::bytes && !after_quote)
-        return write_plain_weights_from(line, cursor, weights, count);
+        return write_plain_weights_from(line, cursor, weights, count, nullptr);
+    if (weighing == line_weighing::utf8 && !after_quote && cursor.taken == 0) {
+        // Text below 128 is its own sort form: weighed as plain text when
+        // all that the weighing read was.
+        weighing_cursor plain = cursor;
+        std::size_t read_to = 0;
+        bool ended = write_plain_weights_from(line, plain, weights, count, &read_to);
+        std::size_t from = cursor.position;
+        if (!has_upper_bytes(line.substr(from, std::min(read_to, line.size()) - from))) {
+            cursor = plain;
+            return ended;
+        }
+    }
     if (weighing == line_weighing::bytes) {
         weighed_bytes bytes{reinterpret_cast<const unsigned char*>(line.data() + cursor.position)};
         bool ended = write_weights_on(bytes, after_quote, weights, count);
         cursor = {static_cast<std::size_t>(bytes.position -
                                            reinterpret_cast<const unsigned char*>(line.data())),
-                  0, after_quote};
+                  0, after_quote, false};
         return ended;
     }
-    weighed_characters characters{line, weighing, cursor.position, {}, cursor.taken};
+    weighed_characters characters{
+        line, weighing, cursor.position, {}, static_cast<unsigned char>(cursor.taken)};
     characters.load();
     bool ended = write_weights_on(characters, after_quote, weights, count);
-    cursor = {characters.position, characters.taken, after_quote};
+    cursor = {characters.position, characters.taken, after_quote, false};
     return ended;
+}
+
+// A letter, or a blank between two letters, is read here without the whole
+// reading of an element: most of a line is that.  The key of each ASCII
+// letter, 0 for every other byte.
+constexpr std::array<unsigned char, 256> make_letter_keys() {
+    std::array<unsigned char, 256> keys{};
+    for (int letter = 'a'; letter <= 'z'; ++letter) {
+        keys[letter] = static_cast<unsigned char>(first_letter_key + (letter - 'a'));
+        keys[letter - 'a' + 'A'] = keys[letter];
+    }
+    return keys;
+}
+
+constexpr std::array<unsigned char, 256> letter_keys = make_letter_keys();
+
+bool is_plain_letter(unsigned char c) {
+    return letter_keys[c] != 0;
+}
+
+bool write_reading_key_from(std::string_view line, weighing_cursor& cursor, unsigned char* key,
+                            std::size_t count) {
+    const auto* text = reinterpret_cast<const unsigned char*>(line.data());
+    std::size_t written = 0;
+    for (;;) {
+        if (cursor.taken == 0) {
+            std::size_t position = cursor.position;
+            while (written < count && position < line.size()) {
+                unsigned char c = text[position];
+                if (is_plain_letter(c)) {
+                    std::size_t end = std::min(line.size(), position + (count - written));
+                    std::size_t from = position;
+                    while (position < end && letter_keys[text[position]] != 0)
+                        key[written++] = letter_keys[text[position++]];
+                    cursor.weighed_before |= position > from;
+                    continue;
+                }
+                // A run of one blank, hyphen, tie or brace, or a control
+                // space, before a letter: a word break or nothing.
+                std::size_t run = c == '\\' && position + 1 < line.size() &&
+                                          (text[position + 1] == ' ' || text[position + 1] == ',')
+                                      ? 2
+                                      : 1;
+                bool blank = run == 2 || c == ' ' || c == '-' || c == '~';
+                if ((!blank && c != '{' && c != '}') || position + run >= line.size() ||
+                    !is_plain_letter(text[position + run]))
+                    break;
+                if (blank && cursor.weighed_before) key[written++] = word_break_key;
+                position += run;
+            }
+            count_weighing(position - cursor.position);
+            cursor.position = position;
+            // Not known to have ended: the next weighing finds out.
+            if (written == count) return false;
+        }
+        reading_element element = read_element(line, cursor.position, cursor.weighed_before);
+        std::size_t size = element.key_size();
+        if (size == 0) break;  // the end
+        while (cursor.taken < size && written < count)
+            key[written++] = element.key_byte(line, cursor.taken++);
+        if (cursor.taken < size) return false;
+        count_weighing(element.end - cursor.position);
+        cursor.weighed_before |= element.weighed;
+        cursor.position = element.end;
+        cursor.taken = 0;
+        if (written == count) return false;
+    }
+    std::memset(key + written, 0, count - written);
+    cursor.position = line.size();
+    return true;
 }
 
 }  // namespace collation_detail

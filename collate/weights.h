@@ -29,8 +29,9 @@ std::size_t write_weights(std::string_view line, unsigned char* weights, std::si
 // weights that weighing the line whole gives after those already weighed.
 struct weighing_cursor {
     std::size_t position = 0;  // the character that the next weight comes from
-    unsigned char taken = 0;   // of its sort form's characters, already weighed
+    std::size_t taken = 0;     // of its sort form's characters (its key's bytes), already weighed
     bool after_quote = false;  // the weighted character before was a double quote
+    bool weighed_before = false;  // -d: a weighed element came before
 };
 
 // Writes the next `count` weight bytes of the line (or, under -u, of its sort
@@ -38,6 +39,12 @@ struct weighing_cursor {
 // the line has ended: every weight behind them is zero too.
 bool write_weights_from(std::string_view line, line_weighing weighing, weighing_cursor& cursor,
                         unsigned char* weights, std::size_t count);
+
+// The key of the line as -d reads it at the first level (reading_order.h),
+// from `cursor` on: the next `count` bytes of it, 0 behind its end.  Returns
+// whether the key has ended.
+bool write_reading_key_from(std::string_view line, weighing_cursor& cursor, unsigned char* key,
+                            std::size_t count);
 
 // How many characters the weighing has read, for the tests that bound its
 // work: a copy of collate built for them counts, the program does not.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -19,12 +20,32 @@ int sign(int value) {
     return (value > 0) - (value < 0);
 }
 
+int compare_bytes(const char* first, const char* second) {
+    int order = std::strcmp(first, second);
+    return (order > 0) - (order < 0);
+}
+
+// The comparison of the definition that each ranking must agree with.
+line_comparison definition_of(rank_by by) {
+    switch (by) {
+        case rank_by::weights:
+            return compare_lines;
+        case rank_by::utf8_weights:
+            return compare_utf8_lines;
+        case rank_by::reading:
+            return compare_reading_first_level;
+        case rank_by::bytes:
+            break;
+    }
+    return compare_bytes;
+}
+
 // Every pair of entries: their ordinals compare as the lines do, and the
 // ordinals run from 0 without gaps.
-void expect_ranked(const table& lines, line_weighing weighing) {
+void expect_ranked(const table& lines, rank_by by) {
     entry_table entries = make_entry_table(lines);
-    std::vector<int> ordinals = rank_entries(entries.entries, weighing);
-    line_comparison compare = weighing == line_weighing::utf8 ? compare_utf8_lines : compare_lines;
+    std::vector<int> ordinals = rank_entries(entries.entries, by);
+    line_comparison compare = definition_of(by);
     ASSERT_EQ(ordinals.size(), lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
         for (std::size_t j = i + 1; j < lines.size(); ++j) {
@@ -59,7 +80,7 @@ TEST(RankEntries, OrdinalsOrderAsTheComparison) {
     std::mt19937 random(20261218);
     for (int round = 0; round < 400; ++round) {
         table lines = random_table(random, pieces, 60, 1 + random() % 40);
-        expect_ranked(lines, line_weighing::bytes);
+        expect_ranked(lines, rank_by::weights);
     }
 }
 
@@ -71,7 +92,7 @@ TEST(RankEntries, Utf8OrdinalsOrderAsTheComparison) {
     std::mt19937 random(5);
     for (int round = 0; round < 400; ++round) {
         table lines = random_table(random, pieces, 60, 1 + random() % 40);
-        expect_ranked(lines, line_weighing::utf8);
+        expect_ranked(lines, rank_by::utf8_weights);
     }
 }
 
@@ -89,7 +110,7 @@ TEST(RankEntries, WeighingGoesOnWhereItStopped) {
                             ending);
         }
     }
-    expect_ranked(lines, line_weighing::bytes);
+    expect_ranked(lines, rank_by::weights);
 
     table forms;
     for (std::size_t length : {30, 31, 32, 33, 64, 65}) {
@@ -103,7 +124,7 @@ TEST(RankEntries, WeighingGoesOnWhereItStopped) {
             forms.push_back(shared.substr(1) + "u" + ending);
         }
     }
-    expect_ranked(forms, line_weighing::utf8);
+    expect_ranked(forms, rank_by::utf8_weights);
 }
 
 // Shapes that tie far beyond the first weights and part one by one: each
@@ -114,8 +135,8 @@ TEST(RankEntries, LinesThatPartOneByOne) {
     std::string line;
     for (int i = 0; i < 40; ++i)
         nested.push_back(line += "abcdefghij{}\"aklmnopq\"s" + std::to_string(i));
-    expect_ranked(nested, line_weighing::bytes);
-    expect_ranked(nested, line_weighing::utf8);
+    expect_ranked(nested, rank_by::weights);
+    expect_ranked(nested, rank_by::utf8_weights);
 
     table marked;
     for (std::size_t i = 0; i < 40; ++i) {
@@ -123,7 +144,59 @@ TEST(RankEntries, LinesThatPartOneByOne) {
         text[33 * i] = 'b';
         marked.push_back(text);
     }
-    expect_ranked(marked, line_weighing::bytes);
+    expect_ranked(marked, rank_by::weights);
+}
+
+// -d's first level, on lines full of TeX, shorthands, breaks and numbers,
+// and long texts that the members share; the bytes as they are, too.
+TEST(RankEntries, ReadingOrdinalsOrderAsTheFirstLevel) {
+    const std::vector<std::string> pieces = {"a",
+                                             "A",
+                                             "ae",
+                                             "\\\"a",
+                                             "\"a",
+                                             "\"u",
+                                             "\\ss ",
+                                             "\\emph{",
+                                             "}",
+                                             "{",
+                                             " ",
+                                             "-",
+                                             "~",
+                                             "}{",
+                                             "\"-",
+                                             "\"=",
+                                             "\"\"",
+                                             "0",
+                                             "10",
+                                             "007",
+                                             "2",
+                                             "\\,",
+                                             "\\{",
+                                             "!",
+                                             ".",
+                                             "ü",
+                                             "ß",
+                                             "\xc2\xa0",
+                                             "\xe2\x80\x93",
+                                             "Д",
+                                             "\xcc\x88",
+                                             "\"",
+                                             "\\\"{u}",
+                                             "@",
+                                             "\\v S",
+                                             "\"x",
+                                             "\"1",
+                                             "\\c{C}",
+                                             "\\",
+                                             "x",
+                                             "e"};
+    std::mt19937 random(22);
+    for (int round = 0; round < 300; ++round) {
+        table lines = random_table(random, pieces, 50, 1 + random() % 30);
+        expect_ranked(lines, rank_by::reading);
+        expect_ranked(lines, rank_by::bytes);
+    }
 }
 
 }  // namespace

@@ -167,4 +167,77 @@ TEST(SortEntries, TheQuicksortsWorstArrangement) {
     }
 }
 
+table sort_by_reading(table entries) {
+    sort_entries_in_german_order(entries, line_weighing::reading);
+    return entries;
+}
+
+// -d: each table is in order, and the sort leaves it so from every order of
+// its lines.
+TEST(SortByReading, TheOrderAGermanReaderExpects) {
+    const std::vector<table> orders = {
+        // Names field by field: a surname before a longer one that begins
+        // with it; a field break before a word break; case only after all.
+        {"{{Mai}{Karl}}", "{{Maier}{Hans}}"},
+        {"{{Meier}{Zacharias}}", "{{Meierhofer}{Anna}}"},
+        {"{{M\\\"uller}{Wilhelm}}", "{{M\\\"uller-L\\\"udenscheidt}{Otto}}"},
+        {"{{Dahl}{Roald}}", "{{de Gaulle}{Charles}}"},
+        {"Mai, Karl", "Maier, Hans"},
+        // Numbers by value.
+        {"Band 2", "Band 10", "Band 10a"},
+        {"Band 007", "Band 8"},
+        // TeX read as TeX.
+        {"\\c{C}elik", "Czerny"},
+        {"{\\v S}koda", "Sommer"},
+        {"Erdmann", "Erd\\H{o}s"},
+        {"Zauber", "\\emph{Zebra}", "Zorn"},
+        {"Stra\\ss e", "Strasse2"},
+        // Equal at the first level: -u's order, then the bytes.
+        {"Hauptbahnhof", "Haupt\"-bahnhof"},
+        {"M\"uller", "M\\\"uller", "Mueller", "Müller"},
+        {"de Gaulle", "De Gaulle"},
+        // Typographic spaces and dashes are blanks and hyphens.
+        {"Karl\u00a0May", "Karlsbad"},
+        {"Ost\u2013West", "Ostende"},
+        // What stands before and after the characters is no break.
+        {" Abel", "Abel -", "{Abel}", "Abel!"},
+        // A hidden key takes part where it stands.
+        {"Adams", "{Adam}@Zorn"},
+    };
+    std::mt19937 random(5007);
+    for (const table& expected : orders) {
+        table shuffled = expected;
+        for (int round = 0; round < 6; ++round) {
+            std::shuffle(shuffled.begin(), shuffled.end(), random);
+            EXPECT_EQ(sort_by_reading(shuffled), expected) << expected.front();
+        }
+        for (std::size_t i = 0; i + 1 < expected.size(); ++i)
+            EXPECT_LT(compare_reading_lines(expected[i].c_str(), expected[i + 1].c_str()), 0)
+                << "the definition: " << expected[i] << " before " << expected[i + 1];
+    }
+}
+
+// Random tables of TeX: the sort leaves them in the definition's order,
+// whatever their order was.
+TEST(SortByReading, AgreesWithTheDefinition) {
+    const std::vector<std::string> pieces = {"a",  "A", "ae",  "\\\"a", "\"a", "\"",  "\\ss ",
+                                             "}{", " ", "-",   "~",     "1",   "01",  "\\emph{",
+                                             "}",  "{", "\"-", "!",     "ü",   "\\,", "z"};
+    std::mt19937 random(2022);
+    for (int round = 0; round < 300; ++round) {
+        table lines;
+        std::size_t count = random() % 60;
+        for (std::size_t i = 0; i < count; ++i) {
+            std::string line;
+            for (std::size_t k = random() % 8; k > 0; --k) line += pieces[random() % pieces.size()];
+            lines.push_back(line);
+        }
+        table expected = lines;
+        std::sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
+            return compare_reading_lines(a.c_str(), b.c_str()) < 0;
+        });
+        ASSERT_EQ(sort_by_reading(lines), expected) << "round " << round;
+    }
+}
+
 }  // namespace

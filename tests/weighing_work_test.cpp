@@ -25,7 +25,7 @@ struct work {
 };
 
 // Ranks the lines and checks that their ordinals are `expected`.
-work rank_and_count(const table& lines, line_weighing weighing, const std::vector<int>& expected) {
+work rank_and_count(const table& lines, rank_by by, const std::vector<int>& expected) {
     std::vector<std::string> texts = lines;  // a NUL follows each
     std::vector<std::span<char>> entries;
     std::size_t size = 0;
@@ -34,7 +34,7 @@ work rank_and_count(const table& lines, line_weighing weighing, const std::vecto
         size += text.size() + 1;
     }
     collation_detail::characters_weighed = 0;
-    std::vector<int> ordinals = rank_entries(entries, weighing);
+    std::vector<int> ordinals = rank_entries(entries, by);
     EXPECT_EQ(ordinals, expected);
     return {collation_detail::characters_weighed, size};
 }
@@ -72,17 +72,17 @@ TEST(WeighingWork, BoundedByTheSizeOnTiesThatPartOneByOne) {
     const struct {
         const char* name;
         const table& lines;
-        line_weighing weighing;
+        rank_by by;
     } cases[] = {
-        {"nested prefixes", nested, line_weighing::bytes},
-        {"nested prefixes under -u", nested, line_weighing::utf8},
-        {"one b at 40 i", marked, line_weighing::bytes},
-        {"one b at 40 i under -u", marked, line_weighing::utf8},
-        {"double quotes", quotes, line_weighing::bytes},
-        {"umlauts under -u", umlauts, line_weighing::utf8},
+        {"nested prefixes", nested, rank_by::weights},
+        {"nested prefixes under -u", nested, rank_by::utf8_weights},
+        {"one b at 40 i", marked, rank_by::weights},
+        {"one b at 40 i under -u", marked, rank_by::utf8_weights},
+        {"double quotes", quotes, rank_by::weights},
+        {"umlauts under -u", umlauts, rank_by::utf8_weights},
     };
     for (const auto& test : cases) {
-        work counted = rank_and_count(test.lines, test.weighing, in_order(count));
+        work counted = rank_and_count(test.lines, test.by, in_order(count));
         EXPECT_LE(counted.characters, 3 * counted.size)
             << test.name << ": " << counted.characters << " characters for " << counted.size;
     }
@@ -105,7 +105,7 @@ TEST(WeighingWork, SharedTextAndEqualLines) {
         {"identical lines", identical, std::vector<int>(count, 0)},
     };
     for (const auto& test : cases) {
-        work counted = rank_and_count(test.lines, line_weighing::bytes, test.expected);
+        work counted = rank_and_count(test.lines, rank_by::weights, test.expected);
         EXPECT_LE(counted.characters, 3 * counted.size) << test.name;
     }
 }

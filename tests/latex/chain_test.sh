@@ -173,6 +173,7 @@ expect_kalmunex '-K -u buch.mvt buch.phy' -k -U buch.mvt
 expect_kalmunex 'my.book.mvt my.book.phy' my.book
 expect_kalmunex 'my.book.mvt my.book.phy' my.book.tex
 expect_kalmunex './-neg.mvt ./-neg.phy' -- -neg
+expect_kalmunex '-K -d buch.mvt buch.phy' -K -D buch
 
 # A record that holds \indexentry further on is kalmunex's: only lines that
 # begin with it are makeindex's.

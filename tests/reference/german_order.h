@@ -36,4 +36,10 @@ std::string utf8_sort_form(std::string_view line);
 // throw std::bad_alloc.
 int compare_utf8_lines(const char* first, const char* second);
 
+// -d: the first level, the line read as TeX reads it, element by element;
+// and the whole order: the first level, then compare_utf8_lines, then the
+// bytes.  May throw std::bad_alloc.
+int compare_reading_first_level(const char* first, const char* second);
+int compare_reading_lines(const char* first, const char* second);
+
 #endif

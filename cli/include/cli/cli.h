@@ -1,9 +1,11 @@
 // The command-line run of kalmunex.
 //
-//   kalmunex [-K|-k]... [-u|-U]... INPUT [OUTPUT]
+//   kalmunex [-K|-k]... [-u|-U]... [-d|-D]... INPUT [OUTPUT]
 //
 // Sorts the kept lines of INPUT in German order (under -u or -U with UTF-8
-// letters weighed as their German transliteration), removes hidden sort
+// letters weighed as their German transliteration; under -d or -D as a
+// German reader expects: TeX read as TeX, names field by field and word by
+// word, numbers by value, one order whatever the input's), removes hidden sort
 // keys, under -K or -k replaces repeated authors, and writes the result to
 // OUTPUT or to standard output.  Progress and error messages are LaTeX comment lines
 // on standard output; only a failure to write standard output itself is

@@ -14,6 +14,15 @@
 // «e»), combining accents and typographic spaces and dashes left out; other
 // bytes weigh as they are.
 //
+// Under -d (line_weighing::reading) each line is read as TeX reads it: control
+// words, accents and babel's German shorthands as the letters they make,
+// other markup as nothing, and the seams between brace groups (field breaks)
+// and between words (word breaks) as elements of their own, numbers by their
+// value.  Lines compare element by element, end of line < field break < word
+// break < signs < numbers < letters (without case) < bytes from 128 up;
+// equal lines then by their -u weights, and then by their bytes, so that
+// the order is total.
+//
 // The sort leaves equal entries in the order that a plain quicksort (the
 // middle slot as pivot, one partition walk from the left, equal entries kept
 // right of the pivot) leaves them in: that order is part of the program's
@@ -26,8 +35,9 @@
 
 // How the bytes of a line are weighed.
 enum class line_weighing {
-    bytes,  // each byte by its rank
-    utf8,   // the line's sort form
+    bytes,    // each byte by its rank
+    utf8,     // the line's sort form
+    reading,  // -d: as a German reader expects it (below)
 };
 
 // Puts the entries into German order.  An entry is a span over its text,

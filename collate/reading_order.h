@@ -1,0 +1,51 @@
+// Internal to collate: a line as -d reads it, the way TeX reads it, as a
+// string of key bytes that compare byte by byte, unsigned, a shorter string
+// first, in the order a German reader expects at the first level:
+//
+//   end of line < field break < word break < signs (in rank order)
+//       < numbers (by value) < letters (without case) < bytes from 128 up
+//
+// The key is made one element at a time, and each element is read from its
+// own start, given only whether a weighed element came before it: so a
+// reading stopped anywhere can go on from the element it stopped in.
+#ifndef KALMUNEX_COLLATE_READING_ORDER_H
+#define KALMUNEX_COLLATE_READING_ORDER_H
+
+#include <cstddef>
+#include <string_view>
+
+namespace collation_detail {
+
+// The key bytes of the elements.  None is 0: the end of the key is.
+inline constexpr unsigned char field_break_key = 1;
+inline constexpr unsigned char word_break_key = 2;
+inline constexpr unsigned char first_sign_key = 3;       // and on, by rank
+inline constexpr unsigned char number_key = 0x50;        // then its length, its digits
+inline constexpr unsigned char first_letter_key = 0x60;  // a, then b, ... z
+// Bytes from 128 up are their own key.
+
+// One element: up to four key bytes of its own, or a number, whose key is
+// number_key, the count of its digits in four bytes, the digits (without
+// leading zeros) and then the key bytes of `codes`.
+struct reading_element {
+    bool is_number = false;
+    bool weighed = false;  // a character, not a break; false at the end too
+    unsigned char size = 0;
+    unsigned char codes[4] = {};
+    std::size_t digits = 0;       // where the digits begin in the line
+    std::size_t digit_count = 0;  // without the leading zeros
+    std::size_t end = 0;          // where the next element begins
+    std::size_t reach = 0;        // one past the last byte the reading looked at
+
+    // The length of its key; 0 only at the end of the line.
+    std::size_t key_size() const { return is_number ? 5 + digit_count + size : size; }
+    unsigned char key_byte(std::string_view line, std::size_t at) const;
+};
+
+// The element that begins at `position`.  `weighed_before`: a weighed
+// element came before it, so a break there counts.
+reading_element read_element(std::string_view line, std::size_t position, bool weighed_before);
+
+}  // namespace collation_detail
+
+#endif
