@@ -13,6 +13,13 @@ inline constexpr bool address_sanitized = true;
 inline constexpr bool address_sanitized = false;
 #endif
 
+// The binary replaces its output through a named temporary file only.
+#if defined(KALMUNEX_PORTABLE_OUTPUT)
+inline constexpr bool portable_output = true;
+#else
+inline constexpr bool portable_output = false;
+#endif
+
 struct binary_result {
     int status = -1;
     std::string standard_output;

@@ -87,6 +87,23 @@ TEST(ReadEntries, LinesLongerThanTheReadBlock) {
     EXPECT_EQ(entries, (table{huge + "\r", "next"}));
 }
 
+// A file of a megabyte and more is read into one block sized from the file:
+// 10000 short lines of 1.9 MB go through it whole.
+TEST(ReadEntries, ManyShortLinesOfALargeFile) {
+    table lines;
+    std::string input;
+    for (int i = 0; i < 10000; ++i) {
+        std::string line =
+            "{{Eintrag}{" + std::to_string(i) + "}}" + std::string(172, 'a' + i % 26);
+        lines.push_back(line);
+        input += line + (i % 3 == 0 ? "\r\n" : "\n");
+    }
+    ASSERT_GT(input.size(), 1900000u);
+    table entries;
+    EXPECT_EQ(read_all(input, entries), read_status::complete);
+    EXPECT_EQ(entries, lines);
+}
+
 TEST(ReadEntries, CapacityCountsOnlyKeptLines) {
     std::string input;
     for (int i = 0; i < 10000; ++i) {

@@ -65,11 +65,13 @@ TEST(OutputSafety, KilledWhileWritingLeavesTheOldOrTheNewFileWhole) {
         wait_for(child);
         std::string left = directory.read("out.phy");
         EXPECT_TRUE(left == old_output || left == big.sorted) << "round " << round;
-        // The new file has a name only in the moment between being linked
-        // in whole and being renamed: if the run ended there, it is whole.
+        // An unnamed new file has a name only in the moment between being
+        // linked in whole and being renamed: if the run ended there, it is
+        // whole.  A named one is left as far as it was written.
         for (const std::string& name : names_in(directory.path())) {
             if (name == "in.mvt" || name == "out.phy") continue;
-            EXPECT_TRUE(name.starts_with(".kalmunex-") && directory.read(name) == big.sorted)
+            EXPECT_TRUE(name.starts_with(".kalmunex-") &&
+                        (portable_output || directory.read(name) == big.sorted))
                 << "round " << round << " left " << name;
             fs::remove(directory.path() / name);
         }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: a bounded run of each fuzz target, the whole
-# suite under AddressSanitizer and UndefinedBehaviorSanitizer, and the suite
-# in the warnings-as-errors build (LaTeX chain, manuals, packages included).
+# suite under AddressSanitizer and UndefinedBehaviorSanitizer, the suite in
+# the warnings-as-errors build (LaTeX chain, manuals, packages included), and
+# the runs of the binary with the portable output.
 # First installs, with apt-get, whatever of it a Debian machine lacks.
 #
 # KALMUNEX_FUZZ_SECONDS sets each fuzz target's time (default 60).
@@ -27,3 +28,6 @@ fi
 fuzz/run.sh "${KALMUNEX_FUZZ_SECONDS:-60}"
 cmake --workflow --preset sanitize
 cmake --workflow --preset ci
+# The runs of the binary once more, with the output replaced the way other
+# systems than Linux replace it.
+cmake --workflow --preset portable
