@@ -36,8 +36,7 @@ std::size_t check_unknown_options(std::vector<std::string>& arguments) {
 
 }  // namespace
 
-std::optional<request> parse_command_line(int argc, char** argv) {
-    std::vector<std::string> arguments(argv, argv + argc);
+std::optional<request> parse_command_line(std::vector<std::string> arguments) {
     if (arguments.empty()) arguments.emplace_back("kalmunex");
 
     request asked;

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "collate/collate.h"
 
@@ -18,6 +19,6 @@ struct request {
 // The request, or nothing when the command line asks for no run: then the
 // usage banner or the messages about the arguments have been printed, and the
 // run ends with status 1.  May throw std::bad_alloc.
-std::optional<request> parse_command_line(int argc, char** argv);
+std::optional<request> parse_command_line(std::vector<std::string> arguments);
 
 #endif

@@ -13,7 +13,7 @@
 #include "entryfile/entryfile.h"
 #include "failures.h"
 #include "messages.h"
-#include "output_file.h"
+#include "platform.h"
 #include "rewrite/rewrite.h"
 
 namespace {
@@ -81,7 +81,7 @@ std::optional<failure> run(const request& asked, progress& printed) {
     // 2. Open the input; then look at the output, but leave it as it is: it
     // is replaced only once the new text is whole, so a run that fails
     // leaves the previous output in place.
-    std::unique_ptr<std::FILE, file_closer> input_stream(std::fopen(asked.input_name.c_str(), "r"));
+    std::unique_ptr<std::FILE, file_closer> input_stream(open_input_file(asked.input_name));
     if (input_stream == nullptr) return failure::input_unreadable;
     output_target target;
     if (asked.output_name) {
@@ -125,7 +125,8 @@ int run_kalmunex(int argc, char** argv) {
     progress printed;
     std::optional<failure> failed;
     try {
-        asked = parse_command_line(argc, argv);
+        use_plain_standard_output();
+        asked = parse_command_line(program_arguments(argc, argv));
         if (!asked) return 1;
         failed = run(*asked, printed);
     } catch (const std::bad_alloc&) {

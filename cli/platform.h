@@ -1,5 +1,9 @@
-// Internal to cli: the named output, the part of the run that differs from
-// one system to another.  The output is touched only by a run that succeeds:
+// Internal to cli: what differs from one system to another, behind one
+// interface with an implementation for each (platform_posix.cpp, and
+// platform_windows.cpp for Windows): the program's arguments, opening the
+// input, telling whether two names are one file, and the named output.
+//
+// The output is touched only by a run that succeeds:
 // a new file is written beside it, flushed to the disk and renamed over it,
 // so that a reader sees the old file or the new one, never a part, and a
 // failed or interrupted run leaves it as it was.  Where a new file cannot
@@ -11,16 +15,30 @@
 // The output is looked at once, before the input is read, and everything
 // after works on what was found then: a name swapped for a link during the
 // run is replaced as a name, never followed.
-#ifndef KALMUNEX_CLI_OUTPUT_FILE_H
-#define KALMUNEX_CLI_OUTPUT_FILE_H
+#ifndef KALMUNEX_CLI_PLATFORM_H
+#define KALMUNEX_CLI_PLATFORM_H
 
 #include <cstddef>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "failures.h"
+
+// The program's arguments as the names the run uses, the program's name
+// first: the bytes as they were given, or where the system hands the
+// command line over in wide characters, those as UTF-8.  May throw
+// std::bad_alloc.
+std::vector<std::string> program_arguments(int argc, char** argv);
+
+// Makes standard output take the bytes as they are, line ends included.
+void use_plain_standard_output();
+
+// Opens the input for reading its bytes as they are; nullptr when it cannot
+// be opened.
+std::FILE* open_input_file(const std::string& name);
 
 // Whether `input_name` and `output_name` name one existing file, found
 // without opening either, so that a pipe does not wait.

@@ -1,8 +1,8 @@
-// The named output on POSIX systems.  Only this system's calls belong here;
-// the run knows nothing of them.  Linux's unnamed files (O_TMPFILE, named
+// The platform on POSIX systems.  Only this system's calls belong here; the
+// run knows nothing of them.  Linux's unnamed files (O_TMPFILE, named
 // through /proc/self/fd) are used where they are there, a named temporary
 // file elsewhere and when KALMUNEX_PORTABLE_OUTPUT is set.
-#include "output_file.h"
+#include "platform.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -99,6 +99,16 @@ bool make_temporary_name(char (&name)[32]) {
 constexpr int name_attempts = 100;
 
 }  // namespace
+
+std::vector<std::string> program_arguments(int argc, char** argv) {
+    return std::vector<std::string>(argv, argv + argc);
+}
+
+void use_plain_standard_output() {}
+
+std::FILE* open_input_file(const std::string& name) {
+    return std::fopen(name.c_str(), "r");
+}
 
 struct output_place {
     int folder = -1;   // holds the target, open since it was looked at
