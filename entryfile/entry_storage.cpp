@@ -1,6 +1,9 @@
 #include "entry_storage.h"
 
+// Large pages are only advice, given where the system takes it.
+#if __has_include(<sys/mman.h>)
 #include <sys/mman.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -37,7 +40,9 @@ std::pair<char*, std::size_t> add_block(entry_table& table, std::size_t size) {
     table.storage.emplace_back(allocate(size + huge_page));
     auto start = reinterpret_cast<std::uintptr_t>(table.storage.back().get());
     auto* aligned = reinterpret_cast<char*>((start + huge_page - 1) & ~(huge_page - 1));
+#if defined(MADV_HUGEPAGE)
     madvise(aligned, size, MADV_HUGEPAGE);  // only advice: without it, small pages
+#endif
     return {aligned, size};
 }
 
