@@ -1,6 +1,7 @@
 // The platform on Windows.  Only the Win32 API and standard C++ belong
 // here; the run knows nothing of them.  Names are UTF-8 in the run and wide
 // characters here.
+//
 // rand_s, the system's random source, is declared only when asked for.
 #define _CRT_RAND_S
 #include <stdlib.h>
@@ -8,8 +9,9 @@
 #include "platform.h"
 
 #define WIN32_LEAN_AND_MEAN
-#include <shellapi.h>
 #include <windows.h>
+// Behind windows.h, whose types it uses.
+#include <shellapi.h>
 
 #include <fcntl.h>
 #include <io.h>
@@ -121,7 +123,7 @@ bool names_are_one_file(const std::string& input_name, const std::string& output
 }
 
 struct output_place {
-    std::wstring name;
+    std::wstring name;  // in full: replacing a file wants the whole path
     bool exists = false;
     bool in_place = false;  // a device such as NUL or CON
 };
@@ -133,8 +135,23 @@ void output_place_closer::operator()(output_place* place) const {
 std::variant<output_target, failure> look_at_output(const std::string& name,
                                                     std::FILE* input_stream) {
     output_target place(new output_place);
-    place->name = wide(name);
     if (name.empty()) return failure::output_refused;
+    std::wstring given = wide(name);
+    DWORD size = GetFullPathNameW(given.c_str(), 0, nullptr, nullptr);
+    if (size == 0) return failure::output_refused;
+    place->name.resize(size);
+    size = GetFullPathNameW(given.c_str(), size, place->name.data(), nullptr);
+    place->name.resize(size);
+    // A device (NUL, CON) is written in place.
+    HANDLE device = open_to_look(place->name);
+    if (device != INVALID_HANDLE_VALUE) {
+        place->in_place = GetFileType(device) == FILE_TYPE_CHAR;
+        CloseHandle(device);
+        if (place->in_place) {
+            place->exists = true;
+            return place;
+        }
+    }
     DWORD attributes = GetFileAttributesW(place->name.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         DWORD error = GetLastError();
@@ -156,10 +173,8 @@ std::variant<output_target, failure> look_at_output(const std::string& name,
     if (output == INVALID_HANDLE_VALUE) return failure::same_file;
     file_identity output_identity{};
     bool known = identity_of(output, output_identity);
-    place->in_place = GetFileType(output) == FILE_TYPE_CHAR;
     CloseHandle(output);
     place->exists = true;
-    if (place->in_place) return place;
     file_identity input_identity{};
     HANDLE input = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(input_stream)));
     if (!known || !identity_of(input, input_identity) || input_identity == output_identity)

@@ -2,7 +2,8 @@
 # Builds and runs every test: a bounded run of each fuzz target, the whole
 # suite under AddressSanitizer and UndefinedBehaviorSanitizer, the suite in
 # the warnings-as-errors build (LaTeX chain, manuals, packages included), and
-# the runs of the binary with the portable output.
+# the runs of the binary with the portable output, and the Windows build
+# under Wine.
 # First installs, with apt-get, whatever of it a Debian machine lacks.
 #
 # KALMUNEX_FUZZ_SECONDS sets each fuzz target's time (default 60).
@@ -11,7 +12,7 @@ cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
     mandoc texlive-latex-base texlive-binaries latexmk texlive-lang-german poppler-utils
-    unicode-data dpkg-dev python3 time)
+    unicode-data dpkg-dev python3 time g++-mingw-w64-x86-64-posix wine64)
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
@@ -29,5 +30,7 @@ fuzz/run.sh "${KALMUNEX_FUZZ_SECONDS:-60}"
 cmake --workflow --preset sanitize
 cmake --workflow --preset ci
 # The runs of the binary once more, with the output replaced the way other
-# systems than Linux replace it.
+# systems than Linux replace it; and kalmunex.exe under Wine beside the
+# Linux build.
 cmake --workflow --preset portable
+tests/windows/windows_test.sh "$PWD/build/ci/kalmunex" "$PWD"

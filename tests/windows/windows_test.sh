@@ -1,0 +1,116 @@
+#!/bin/sh
+# kalmunex.exe, cross-built with MinGW-w64, run under Wine beside the Linux
+# build: the same arguments and files give the same standard output, exit
+# status and files, byte for byte; and what only Windows has (names in any
+# letter case, one file under two spellings, the read-only attribute).
+# Usage: windows_test.sh LINUX_KALMUNEX SOURCE_DIR
+set -eu
+linux=$1
+source_dir=$2
+
+wine=$(command -v wine64 || command -v /usr/lib/wine/wine64 || true)
+if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 || [ -z "$wine" ]; then
+    [ "${CI:-}" = true ] && { echo "missing: MinGW-w64 or Wine"; exit 1; }
+    echo "skipped: no MinGW-w64 or no Wine"
+    exit 77
+fi
+
+cd "$source_dir"
+cmake --preset windows >/dev/null
+cmake --build --preset windows >/dev/null
+exe=$source_dir/build/windows/kalmunex.exe
+export WINEPREFIX="$source_dir/build/windows/wine" WINEDEBUG=-all
+"$wine" cmd /c exit >/dev/null 2>&1 || true  # makes the prefix once
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() {
+    echo "FAILED: $*"
+    exit 1
+}
+
+# The files of a case, laid out in both folders.
+lay_out() {
+    rm -rf "$work/linux" "$work/windows"
+    mkdir "$work/linux" "$work/windows"
+    for file in "$@"; do
+        cp "$file" "$work/linux/"
+        cp "$file" "$work/windows/"
+    done
+}
+
+# Runs both programs with the arguments in their folders and compares what
+# they print, their status and the files they leave.
+same_run() {
+    (cd "$work/linux" && status=0 && "$linux" "$@" >../linux.out 2>../linux.err || status=$?
+        echo "$status" >../linux.status)
+    (cd "$work/windows" && status=0 && "$wine" "$exe" "$@" >../windows.out 2>../windows.err || status=$?
+        echo "$status" >../windows.status)
+    for part in out err status; do
+        cmp -s "$work/linux.$part" "$work/windows.$part" ||
+            fail "kalmunex $*: standard $part differs: $(head -c 400 "$work/windows.$part")"
+    done
+    diff -r "$work/linux" "$work/windows" >/dev/null || fail "kalmunex $*: the files differ"
+}
+
+examples=$source_dir/examples
+printf '{{Abel}{Otto}}\r\n{{Zorn}{Anna}}\032Titel\r\n{{Abel}{Otto}}\r\n' >"$work/crlf.mvt"
+printf '{{M\303\274ller}{Wilhelm}}\n{{Maier}{Hans}}\n{{Mai}{Karl}}\n' >"$work/utf8.mvt"
+
+lay_out "$examples/buch.mvt" "$work/crlf.mvt" "$work/utf8.mvt"
+same_run
+same_run -K
+same_run -x buch.mvt -y
+same_run buch.mvt a.phy b.phy
+same_run missing.mvt out.phy
+same_run buch.mvt buch.mvt
+same_run buch.mvt
+same_run -K buch.mvt buch.phy
+same_run -K buch.mvt buch.phy  # replacing the output
+same_run crlf.mvt crlf.phy     # CR LF line ends, Ctrl-Z an ordinary byte
+same_run -u utf8.mvt
+same_run -d -K utf8.mvt utf8.phy
+
+# The benchmark's bibliography-sized inputs, both builds writing the same bytes.
+python3 "$source_dir/bench/make_inputs.py" "$work/inputs"
+for input in typical identical equal-groups empty killer typical-tex typical-utf8; do
+    lay_out "$work/inputs/$input.mvt"
+    for options in "" "-K" "-u" "-d"; do
+        # shellcheck disable=SC2086 # the options are split on purpose
+        same_run $options "$input.mvt" "$input.phy"
+    done
+done
+
+# Windows's own: a name in another letter case, or with .\ before it, is the
+# same file; names in any script; the read-only attribute refuses the output
+# before anything is read, and a failed run leaves an existing output.
+lay_out "$examples/buch.mvt"
+cd "$work/windows"
+same_file=$(printf '\n %%%%  Quelle und Ziel d"urfen nicht identisch sein.\n')
+full=$("$wine" winepath -w buch.mvt 2>/dev/null | tr -d '\r')
+for other in BUCH.MVT '.\buch.mvt' "$full"; do
+    [ "$("$wine" "$exe" buch.mvt "$other")" = "$same_file" ] || fail "buch.mvt and $other were not one file"
+    cmp -s buch.mvt "$examples/buch.mvt" || fail "buch.mvt changed with $other"
+done
+cp buch.mvt 'Bücher.mvt'
+"$wine" "$exe" -K 'Bücher.mvt' 'Bücher.phy' >unicode.out || fail "Bücher.mvt: $(cat unicode.out)"
+grep -q 'Ausgabe in "Bücher.phy"' unicode.out || fail "the name was not shown as UTF-8: $(cat unicode.out)"
+"$linux" -K buch.mvt linux.phy >/dev/null
+cmp -s 'Bücher.phy' linux.phy || fail "Bücher.phy differs from the Linux build's output"
+printf 'alt\n' >locked.phy
+chmod a-w locked.phy
+status=0
+"$wine" "$exe" buch.mvt locked.phy >locked.out || status=$?
+[ "$status" -eq 1 ] || fail "a read-only output: status $status"
+grep -q 'Betriebsystem verhindert Ausgabe in "locked.phy"' locked.out || fail "a read-only output: $(cat locked.out)"
+[ "$(cat locked.phy)" = alt ] || fail "the read-only output changed"
+# NUL, the device, is written in place.
+[ "$("$wine" "$exe" buch.mvt NUL | tail -n 1)" = ' %%    Ausgabe in "NUL".' ] ||
+    fail "NUL as output: $("$wine" "$exe" buch.mvt NUL)"
+echo "skipped: an output that another program holds open without sharing (no such program runs here)"
+printf 'alt\n' >kept.phy
+"$wine" "$exe" missing.mvt kept.phy >/dev/null || true
+[ "$(cat kept.phy)" = alt ] || fail "a failed run changed the output"
+leftovers=$(ls -a | grep '^\.kalmunex-' || true)
+[ -z "$leftovers" ] || fail "new files were left: $leftovers"
+echo "kalmunex.exe under Wine wrote what the Linux build writes"
