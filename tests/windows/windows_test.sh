@@ -113,4 +113,13 @@ printf 'alt\n' >kept.phy
 [ "$(cat kept.phy)" = alt ] || fail "a failed run changed the output"
 leftovers=$(ls -a | grep '^\.kalmunex-' || true)
 [ -z "$leftovers" ] || fail "new files were left: $leftovers"
+
+# The zip: the program, the rules, the example style and documents, the
+# README and the manuals as HTML.
+cd "$source_dir/build/windows"
+rm -f kalmunex-*-win64.zip
+cpack >"$work/cpack.out" 2>&1 || fail "cpack: $(cat "$work/cpack.out")"
+listing=$(python3 -c 'import sys, zipfile; print("\n".join(sorted(zipfile.ZipFile(sys.argv[1]).namelist())))' kalmunex-*-win64.zip)
+[ "$listing" = "$(printf 'README.md\nbuch-utf8.tex\nbuch.mvt\nbuch.tex\nkalm2e.html\nkalmunex.exe\nkalmunex.html\nkalmunex.latexmkrc\nkalmunex.sty')" ] ||
+    fail "the zip holds: $listing"
 echo "kalmunex.exe under Wine wrote what the Linux build writes"
