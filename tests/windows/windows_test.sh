@@ -114,12 +114,56 @@ printf 'alt\n' >kept.phy
 leftovers=$(ls -a | grep '^\.kalmunex-' || true)
 [ -z "$leftovers" ] || fail "new files were left: $leftovers"
 
+# kalm2e.cmd under Wine's cmd, with a stand-in for the programs it runs.
+# Wine's findstr prints nothing, so what makeindex is given is not checked
+# here; nor can a batch file stand in, since a pipe into one ends the
+# calling batch file under Wine.
+echo "skipped: the lines kalm2e.cmd gives makeindex (Wine's findstr prints nothing)"
+lay_out "$examples/buch.mvt"
+cd "$work/windows"
+x86_64-w64-mingw32-g++-posix -static -O2 -o stub.exe "$source_dir/tests/windows/stub.cpp"
+cp "$exe" kalmunex.exe
+cp "$source_dir/chain/kalm2e.cmd" .
+printf 'x\n' >buch.tex
+cp buch.mvt my.book.mvt
+cp buch.mvt ./-neg.mvt
+# Runs kalm2e.cmd with the stand-ins; its status, and the calls it made.
+chain() {
+    rm -f calls.txt
+    status=0
+    "$wine" cmd /c kalm2e.cmd "$@" >chain.out 2>chain.err || status=$?
+    calls=
+    if [ -f calls.txt ]; then calls=$(tr -d '\r' <calls.txt); fi
+}
+export MAKEINDEX="stub.exe makeindex" LATEX="stub.exe latex"
+KALMUNEX=kalmunex.exe chain -k buch
+[ "$status" -eq 0 ] || fail "kalm2e.cmd -k buch: status $status: $(cat chain.out chain.err)"
+[ "$calls" = "$(printf 'makeindex -o buch.ind -t buch.ilg\nlatex buch')" ] || fail "kalm2e.cmd -k buch: $calls"
+"$linux" -K buch.mvt linux.phy >/dev/null
+cmp -s buch.phy linux.phy || fail "kalm2e.cmd -k buch: buch.phy differs from the Linux build's"
+export KALMUNEX="stub.exe kalmunex"
+chain -U -D my.book.tex
+[ "$calls" = "$(printf 'kalmunex -u -d my.book.mvt my.book.phy\nmakeindex -o my.book.ind -t my.book.ilg')" ] ||
+    fail "kalm2e.cmd -U -D my.book.tex: $calls"
+chain -- -neg
+[ "$(echo "$calls" | head -n 1)" = 'kalmunex .\-neg.mvt .\-neg.phy' ] || fail "kalm2e.cmd -- -neg: $calls"
+KALMUNEX="stub.exe fail" chain -K buch
+[ "$status" -eq 3 ] && [ "$calls" = "fail -K buch.mvt buch.phy" ] ||
+    fail "kalm2e.cmd went on after a failed kalmunex: status $status, $calls"
+for call in "2:" "2:-x buch" "2:buch other" "1:nosuchdoc" "0:--help"; do
+    wanted=${call%%:*}
+    # shellcheck disable=SC2086 # the arguments are split on purpose
+    chain ${call#*:}
+    [ "$status" -eq "$wanted" ] || fail "kalm2e.cmd ${call#*:}: status $status, not $wanted"
+done
+grep -q '^usage: kalm2e' chain.out || fail "kalm2e.cmd --help printed no usage"
+
 # The zip: the program, the rules, the example style and documents, the
 # README and the manuals as HTML.
 cd "$source_dir/build/windows"
 rm -f kalmunex-*-win64.zip
 cpack >"$work/cpack.out" 2>&1 || fail "cpack: $(cat "$work/cpack.out")"
 listing=$(python3 -c 'import sys, zipfile; print("\n".join(sorted(zipfile.ZipFile(sys.argv[1]).namelist())))' kalmunex-*-win64.zip)
-[ "$listing" = "$(printf 'README.md\nbuch-utf8.tex\nbuch.mvt\nbuch.tex\nkalm2e.html\nkalmunex.exe\nkalmunex.html\nkalmunex.latexmkrc\nkalmunex.sty')" ] ||
+[ "$listing" = "$(printf 'README.md\nbuch-utf8.tex\nbuch.mvt\nbuch.tex\nkalm2e.cmd\nkalm2e.html\nkalmunex.exe\nkalmunex.html\nkalmunex.latexmkrc\nkalmunex.sty')" ] ||
     fail "the zip holds: $listing"
 echo "kalmunex.exe under Wine wrote what the Linux build writes"
