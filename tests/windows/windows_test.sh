@@ -70,6 +70,13 @@ same_run -K buch.mvt buch.phy  # replacing the output
 same_run crlf.mvt crlf.phy     # CR LF line ends, Ctrl-Z an ordinary byte
 same_run -u utf8.mvt
 same_run -d -K utf8.mvt utf8.phy
+# More lines than a run takes, and an input that is a folder.
+awk 'BEGIN { for (i = 0; i <= 10000; ++i) print "Zeile " i }' >"$work/linux/many.mvt"
+cp "$work/linux/many.mvt" "$work/windows/many.mvt"
+same_run many.mvt many.phy
+mkdir "$work/linux/folder.mvt" "$work/windows/folder.mvt"
+same_run folder.mvt out.phy
+echo "skipped: running out of memory (Wine gives no way to limit a program's memory)"
 
 # The benchmark's bibliography-sized inputs, both builds writing the same bytes.
 python3 "$source_dir/bench/make_inputs.py" "$work/inputs"
@@ -88,7 +95,8 @@ lay_out "$examples/buch.mvt"
 cd "$work/windows"
 same_file=$(printf '\n %%%%  Quelle und Ziel d"urfen nicht identisch sein.\n')
 full=$("$wine" winepath -w buch.mvt 2>/dev/null | tr -d '\r')
-for other in BUCH.MVT '.\buch.mvt' "$full"; do
+ln buch.mvt hard.phy
+for other in BUCH.MVT '.\buch.mvt' "$full" hard.phy; do
     [ "$("$wine" "$exe" buch.mvt "$other")" = "$same_file" ] || fail "buch.mvt and $other were not one file"
     cmp -s buch.mvt "$examples/buch.mvt" || fail "buch.mvt changed with $other"
 done
