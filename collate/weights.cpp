@@ -275,6 +275,23 @@ bool write_reading_key_from(std::string_view line, weighing_cursor& cursor, unsi
                     cursor.weighed_before |= position > from;
                     continue;
                 }
+                // An umlaut, \"u or babel's "u, gives two letters; «"s» ss.
+                std::size_t mark =
+                    c == '"'                                                               ? 1
+                    : c == '\\' && position + 1 < line.size() && text[position + 1] == '"' ? 2
+                                                                                           : 0;
+                if (mark > 0 && position + mark < line.size() && count - written >= 2) {
+                    unsigned char marked = text[position + mark];
+                    bool umlaut = marked == 'a' || marked == 'o' || marked == 'u' ||
+                                  marked == 'A' || marked == 'O' || marked == 'U';
+                    if (umlaut || (mark == 1 && marked == 's')) {
+                        key[written++] = letter_keys[marked];
+                        key[written++] = letter_keys[umlaut ? 'e' : 's'];
+                        cursor.weighed_before = true;
+                        position += mark + 1;
+                        continue;
+                    }
+                }
                 // A run of one blank, hyphen, tie or brace, or a control
                 // space, before a letter: a word break or nothing.
                 std::size_t run = c == '\\' && position + 1 < line.size() &&
