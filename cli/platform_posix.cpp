@@ -435,8 +435,8 @@ bool commit_output_file(output_file output) {
     std::FILE* stream = writing.stream;
     int descriptor = fileno(stream);
     bool whole = std::fflush(stream) == 0 && !std::ferror(stream);
-    struct stat status;
-    bool regular = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+    // A new file is regular; an output written in place is what was found.
+    bool regular = writing.replaces || S_ISREG(place.status.st_mode);
     if (whole && writing.cuts_tail) {
         off_t end = lseek(descriptor, 0, SEEK_CUR);
         whole = end >= 0 && ftruncate(descriptor, end) == 0;

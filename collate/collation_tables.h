@@ -46,6 +46,12 @@ inline constexpr int rank_of_double_quote = rank_table['"'];
 inline constexpr int rank_of_small_e = rank_table['e'];
 inline constexpr int rank_of_small_s = rank_table['s'];
 
+// The letters whose umlaut a diaeresis marks: a o u A O U.
+inline bool takes_umlaut(unsigned char letter) {
+    return letter == 'a' || letter == 'o' || letter == 'u' || letter == 'A' || letter == 'O' ||
+           letter == 'U';
+}
+
 }  // namespace collation_detail
 
 #endif

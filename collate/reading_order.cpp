@@ -17,11 +17,6 @@ bool is_digit(unsigned char c) {
     return c >= '0' && c <= '9';
 }
 
-unsigned char letter_key(unsigned char letter) {
-    unsigned char lower = letter >= 'a' ? letter : static_cast<unsigned char>(letter - 'A' + 'a');
-    return static_cast<unsigned char>(first_letter_key + (lower - 'a'));
-}
-
 // Signs by rank; DEL, which ranks after the digits, after every other sign.
 unsigned char sign_key(unsigned char sign) {
     if (sign == 127) return first_sign_key + 64;
@@ -56,7 +51,7 @@ struct reader {
     read_piece letters(std::size_t end, std::string_view text) {
         read_piece read{piece::weighed, end, {}};
         for (char c : text)
-            read.element.codes[read.element.size++] = letter_key(static_cast<unsigned char>(c));
+            read.element.codes[read.element.size++] = letter_keys[static_cast<unsigned char>(c)];
         return read;
     }
 
@@ -91,10 +86,6 @@ constexpr struct {
 } letter_words[] = {{"ss", "ss"}, {"SS", "SS"}, {"ae", "ae"}, {"AE", "AE"}, {"oe", "oe"},
                     {"OE", "OE"}, {"o", "o"},   {"O", "O"},   {"aa", "a"},  {"AA", "A"},
                     {"l", "l"},   {"L", "L"},   {"i", "i"},   {"j", "j"}};
-
-bool takes_umlaut(unsigned char c) {
-    return std::string_view("aouAOU").find(static_cast<char>(c)) != std::string_view::npos;
-}
 
 read_piece reader::control_sequence(std::size_t position) {
     unsigned char next = at(position + 1);
@@ -162,7 +153,7 @@ read_piece reader::shorthand(std::size_t position) {
     } else {
         read = sign(marked + 1, c);
     }
-    read.element.codes[read.element.size++] = letter_key('e');
+    read.element.codes[read.element.size++] = letter_keys['e'];
     return read;
 }
 
@@ -181,7 +172,7 @@ read_piece reader::upper(std::size_t position) {
     read_piece read{piece::weighed, position + form.length, {}};
     for (unsigned char i = 0; i < form.size; ++i) {
         auto c = static_cast<unsigned char>(form.text[i]);
-        read.element.codes[read.element.size++] = c >= 0x80 ? c : letter_key(c);
+        read.element.codes[read.element.size++] = c >= 0x80 ? c : letter_keys[c];
     }
     return read;
 }

@@ -11,6 +11,7 @@
 #ifndef KALMUNEX_COLLATE_READING_ORDER_H
 #define KALMUNEX_COLLATE_READING_ORDER_H
 
+#include <array>
 #include <cstddef>
 #include <string_view>
 
@@ -23,6 +24,18 @@ inline constexpr unsigned char first_sign_key = 3;       // and on, by rank
 inline constexpr unsigned char number_key = 0x50;        // then its length, its digits
 inline constexpr unsigned char first_letter_key = 0x60;  // a, then b, ... z
 // Bytes from 128 up are their own key.
+
+// The key of each ASCII letter, without its case; 0 for every other byte.
+constexpr std::array<unsigned char, 256> make_letter_keys() {
+    std::array<unsigned char, 256> keys{};
+    for (int letter = 'a'; letter <= 'z'; ++letter) {
+        keys[letter] = static_cast<unsigned char>(first_letter_key + (letter - 'a'));
+        keys[letter - 'a' + 'A'] = keys[letter];
+    }
+    return keys;
+}
+
+inline constexpr std::array<unsigned char, 256> letter_keys = make_letter_keys();
 
 // One element: up to four key bytes of its own, or a number, whose key is
 // number_key, the count of its digits in four bytes, the digits (without

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "byte_blocks.h"
+#include "collation_tables.h"
 #include "utf8_transliterations.h"
 
 namespace collation_detail {
@@ -102,12 +103,6 @@ std::size_t ascii_run(std::string_view text, std::size_t position) {
 
 constexpr char32_t combining_diaeresis = 0x0308;
 
-// The letters that a combining diaeresis makes an umlaut of.
-bool takes_umlaut(char letter) {
-    return letter == 'a' || letter == 'o' || letter == 'u' || letter == 'A' || letter == 'O' ||
-           letter == 'U';
-}
-
 }  // namespace
 
 utf8_character utf8_character_at(std::string_view line, std::size_t position) {
@@ -154,7 +149,7 @@ inline character_form upper_form_at(std::string_view line, std::size_t position)
     form.length = static_cast<unsigned char>(sequence.length);
     // A decomposed umlaut: a o u A O U and the combining diaeresis.
     if (sequence.code_point == combining_diaeresis && position > 0 &&
-        takes_umlaut(line[position - 1])) {
+        takes_umlaut(static_cast<unsigned char>(line[position - 1]))) {
         form.size = 1;
         form.text[0] = 'e';
         return form;

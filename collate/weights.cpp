@@ -241,19 +241,7 @@ bool write_weights_from(std::string_view line, line_weighing weighing, weighing_
 }
 
 // A letter, or a blank between two letters, is read here without the whole
-// reading of an element: most of a line is that.  The key of each ASCII
-// letter, 0 for every other byte.
-constexpr std::array<unsigned char, 256> make_letter_keys() {
-    std::array<unsigned char, 256> keys{};
-    for (int letter = 'a'; letter <= 'z'; ++letter) {
-        keys[letter] = static_cast<unsigned char>(first_letter_key + (letter - 'a'));
-        keys[letter - 'a' + 'A'] = keys[letter];
-    }
-    return keys;
-}
-
-constexpr std::array<unsigned char, 256> letter_keys = make_letter_keys();
-
+// reading of an element: most of a line is that.
 bool is_plain_letter(unsigned char c) {
     return letter_keys[c] != 0;
 }
@@ -282,8 +270,7 @@ bool write_reading_key_from(std::string_view line, weighing_cursor& cursor, unsi
                                                                                            : 0;
                 if (mark > 0 && position + mark < line.size() && count - written >= 2) {
                     unsigned char marked = text[position + mark];
-                    bool umlaut = marked == 'a' || marked == 'o' || marked == 'u' ||
-                                  marked == 'A' || marked == 'O' || marked == 'U';
+                    bool umlaut = takes_umlaut(marked);
                     if (umlaut || (mark == 1 && marked == 's')) {
                         key[written++] = letter_keys[marked];
                         key[written++] = letter_keys[umlaut ? 'e' : 's'];

@@ -92,7 +92,7 @@ void append_part(long_line& line, std::string_view part) {
 
 void keep_long_line(entry_storage& storage, long_line& line, std::string_view text) {
     // A short line is copied among the others; a long one keeps its block.
-    if (text.size() < largest_block || text.data() != line.text) {
+    if (text.size() < largest_block) {
         keep_entry(storage, text);
     } else {
         line.text[text.size()] = '\0';
