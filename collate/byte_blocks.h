@@ -3,6 +3,7 @@
 #ifndef KALMUNEX_COLLATE_BYTE_BLOCKS_H
 #define KALMUNEX_COLLATE_BYTE_BLOCKS_H
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -25,6 +26,15 @@ inline bool has_upper_byte(std::uint64_t block) {
 inline bool has_byte(std::uint64_t block, unsigned char byte) {
     std::uint64_t zeroed = block ^ (0x0101010101010101u * byte);
     return ((zeroed - 0x0101010101010101u) & ~zeroed & 0x8080808080808080u) != 0;
+}
+
+// How many bytes `first` and `second` share from their starts, up to `limit`.
+inline std::size_t shared_length(const char* first, const char* second, std::size_t limit) {
+    std::size_t length = 0;
+    while (length + 8 <= limit && load_block(first + length) == load_block(second + length))
+        length += 8;
+    while (length < limit && first[length] == second[length]) ++length;
+    return length;
 }
 
 }  // namespace collation_detail

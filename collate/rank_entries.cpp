@@ -6,12 +6,11 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <utility>
 
 #include "byte_blocks.h"
 #include "collation_tables.h"
-#include "reading_order.h"
+#include "reading_against_lead.h"
 #include "utf8_sort_form.h"
 #include "weights.h"
 
@@ -27,6 +26,11 @@
 // consumes at least 32 bytes of it, and each member stays tied only as far
 // as its weights agree with another's; text that every member of a group
 // shares byte for byte is passed over at the speed of comparing bytes.
+// Under -d, where lines that differ only in markup differ in their keys
+// too, a group is first parted by where each member's key parts from one
+// member's, walked at the speed of comparing bytes where they agree, and
+// then weighed for a level: lines that agree far cost little more than
+// comparing them.
 
 namespace {
 
@@ -62,10 +66,13 @@ void set_head(member& m, const unsigned char* weights) {
         m.head[part] = read_part(weights + 8 * part);
 }
 
-// Members first to first + size - 1, still to be ordered.
+// Members first to first + size - 1, still to be ordered.  Under -d a group
+// is parted from a lead and by heads in turns: `parted` says that it has just
+// been parted from a lead.
 struct tied_group {
     std::size_t first;
     std::size_t size;
+    bool parted;
 };
 
 struct ranking {
@@ -131,7 +138,17 @@ struct ranking {
     // Where skip_shared_text keeps what it found of each member.
     mutable std::vector<std::pair<std::size_t, std::size_t>> scratch_walks;
 
+    // Whether a group that the member leads is parted from it before its
+    // next heads: not where little text is left, as at the end of short
+    // lines that differ in their notation all along, where two levels of
+    // heads cost less than reading both lines element by element.
+    bool worth_parting(const member& lead) const {
+        return text(lead).size() - lead.cursor.position > 2 * head_length;
+    }
+
     void skip_shared_text(std::span<member> tied) const;
+    void part_from_lead(std::span<member> tied, std::size_t first, std::vector<char>& starts_new,
+                        std::vector<tied_group>& pending) const;
     void order_tied(std::span<member> members, std::vector<char>& starts_new,
                     std::vector<tied_group>& pending) const;
 };
@@ -187,54 +204,13 @@ std::pair<std::size_t, std::size_t> walk_agreeing(std::string_view lead_text, st
     }
 }
 
-// The places in the lead's text, from `start` on, from which every member
-// that shares the text up to them can be weighed on alike.
-struct fresh_places {
-    std::string_view text;
-    std::size_t start;
-    rank_by by;
-    bool weighed_before;
-    // -d: the ends of the elements read from `start`, with how far each
-    // reading looked, and whether a weighed element came by then.
-    struct boundary {
-        std::size_t end;
-        std::size_t reach;
-        bool weighed_before;
-    };
-    std::vector<boundary> boundaries;
-
-    void read_elements(std::size_t limit) {
-        std::size_t position = start;
-        bool weighed = weighed_before;
-        for (;;) {
-            collation_detail::reading_element element =
-                collation_detail::read_element(text, position, weighed);
-            if (element.reach > limit || element.key_size() == 0) return;
-            weighed |= element.weighed;
-            position = element.end;
-            boundaries.push_back({position, element.reach, weighed});
-        }
-    }
-
-    // The last such place at most `limit`, and whether a weighed element came
-    // before it (-d); `start` when there is none.
-    std::pair<std::size_t, bool> last_before(std::size_t limit) const {
-        switch (by) {
-            case rank_by::bytes:
-                return {limit, false};
-            case rank_by::reading: {
-                auto after = std::upper_bound(
-                    boundaries.begin(), boundaries.end(), limit,
-                    [](std::size_t wanted, const boundary& b) { return wanted < b.reach; });
-                if (after == boundaries.begin()) return {start, weighed_before};
-                --after;
-                return {after->end, after->weighed_before};
-            }
-            default:
-                return {start + fresh_start(text.substr(start), limit - start), false};
-        }
-    }
-};
+// The last place in the lead's text from `start` up to `limit` from which
+// every member that shares the text up to it can be weighed on alike.
+std::size_t last_fresh_place(std::string_view text, std::size_t start, std::size_t limit,
+                             rank_by by) {
+    if (by == rank_by::bytes) return limit;
+    return start + fresh_start(text.substr(start), limit - start);
+}
 
 // Moves the cursors of `tied` over text that all of them share from their
 // cursors on, the same bytes (and, weighed by bytes, the same bytes between
@@ -245,16 +221,14 @@ struct fresh_places {
 void ranking::skip_shared_text(std::span<member> tied) const {
     const member& lead = tied[0];
     for (const member& m : tied) {
-        if (m.cursor.taken != 0 || m.cursor.after_quote != lead.cursor.after_quote ||
-            m.cursor.weighed_before != lead.cursor.weighed_before)
-            return;
+        if (m.cursor.taken != 0 || m.cursor.after_quote != lead.cursor.after_quote) return;
     }
     const std::string_view lead_text = text(lead);
-    // Under -u (and -d) a character's form may depend on the byte before
-    // it, so the bytes are compared as they are, and not from a character
-    // whose byte before the cursor the members need not share.
+    // Under -u a character's form may depend on the byte before it, so the
+    // bytes are compared as they are, and not from a character whose byte
+    // before the cursor the members need not share.
     const bool passing_markup = by == rank_by::weights;
-    if ((by == rank_by::utf8_weights || by == rank_by::reading) &&
+    if (by == rank_by::utf8_weights &&
         collation_detail::looks_back(lead_text.substr(lead.cursor.position)))
         return;
     // Each member is walked to the lead's last fresh place in the probe,
@@ -265,9 +239,7 @@ void ranking::skip_shared_text(std::span<member> tied) const {
     for (std::size_t probe = head_length;; probe *= 2) {
         const std::size_t start = lead.cursor.position;
         const std::size_t window_end = std::min(lead_text.size(), start + probe);
-        fresh_places places{lead_text, start, by, lead.cursor.weighed_before, {}};
-        if (by == rank_by::reading) places.read_elements(window_end);
-        auto [fresh, weighed] = places.last_before(window_end);
+        std::size_t fresh = last_fresh_place(lead_text, start, window_end, by);
         if (fresh == start) return;
         walks.assign(tied.size(), {fresh, start});
         for (std::size_t i = 1; i < tied.size(); ++i) {
@@ -278,7 +250,7 @@ void ranking::skip_shared_text(std::span<member> tied) const {
                               std::min(other.size(), position + probe), passing_markup);
             walks[i] = {lead_at, other_at};
             if (lead_at < fresh) {
-                std::tie(fresh, weighed) = places.last_before(lead_at);
+                fresh = last_fresh_place(lead_text, start, lead_at, by);
                 if (fresh == start) return;
             }
         }
@@ -290,9 +262,9 @@ void ranking::skip_shared_text(std::span<member> tied) const {
                                   .second;
         }
         std::size_t passed = fresh - start;
-        tied[0].cursor = {fresh, 0, false, weighed};
+        tied[0].cursor = {fresh, 0, false, false};
         for (std::size_t i = 1; i < tied.size(); ++i)
-            tied[i].cursor = {walks[i].second, 0, false, weighed};
+            tied[i].cursor = {walks[i].second, 0, false, false};
         if (passed < probe / 2) return;
     }
 }
@@ -316,18 +288,52 @@ void sort_by_heads(std::span<member> members) {
 
 // Marks in `starts_new` where a run of equal heads begins among the sorted
 // `members` (but for the first run), and adds to `pending` each run that
-// does not end with its heads.  `first` is where `members` stand.
+// does not end with its heads, as `parted`.  `first` is where `members`
+// stand.
 void split_into_runs(std::span<const member> members, std::size_t first,
-                     std::vector<char>& starts_new, std::vector<tied_group>& pending) {
+                     std::vector<char>& starts_new, std::vector<tied_group>& pending, bool parted) {
     for (std::size_t run = 0; run < members.size();) {
         std::size_t end = run + 1;
         bool all_ended = members[run].ended;
         while (end < members.size() && same_head(members[run], members[end]))
             all_ended &= members[end++].ended;
         if (run > 0) starts_new[first + run] = 1;
-        if (end - run > 1 && !all_ended) pending.push_back({first + run, end - run});
+        if (end - run > 1 && !all_ended) pending.push_back({first + run, end - run, parted});
         run = end;
     }
+}
+
+// Under -d: sorts `tied` by where each member's key parts from the first
+// one's, the lead's, and to which side.  Those below the lead that part from
+// it earlier come first; those above that part earlier, last.  Members that
+// part at the same key byte to the same side agree up to it, and their
+// cursors are set there: they are a group to be ordered on.  The walks cost
+// about the length each member agrees with the lead for, and move its cursor
+// as far, so no text is walked twice; the groups are then weighed by heads,
+// which parts those that differ at once.
+void ranking::part_from_lead(std::span<member> tied, std::size_t first,
+                             std::vector<char>& starts_new,
+                             std::vector<tied_group>& pending) const {
+    const std::string_view lead = text(tied[0]);
+    const weighing_cursor lead_cursor = tied[0].cursor;
+    tied[0].head = {1, 0, 0, 0};
+    tied[0].ended = true;
+    for (member& m : tied.subspan(1)) {
+        collation_detail::against_lead part =
+            collation_detail::compare_with_lead(lead, lead_cursor, text(m), m.cursor);
+        const std::uint64_t at = part.lead_cursor.position;
+        const std::uint64_t taken = part.lead_cursor.taken;
+        if (part.side == 0)
+            m.head = {1, 0, 0, 0};
+        else if (part.side < 0)
+            m.head = {0, at, taken, 0};
+        else
+            m.head = {2, ~at, ~taken, 0};
+        m.ended = part.ended;
+        if (part.side != 0) m.cursor = part.cursor;
+    }
+    sort_by_heads(tied);
+    split_into_runs(tied, first, starts_new, pending, true);
 }
 
 // Each pending group holds members whose weights agree up to their cursors.
@@ -339,18 +345,22 @@ void ranking::order_tied(std::span<member> members, std::vector<char>& starts_ne
         tied_group group = pending.back();
         pending.pop_back();
         std::span<member> tied = members.subspan(group.first, group.size);
-        skip_shared_text(tied);
+        if (by == rank_by::reading && !group.parted && worth_parting(tied[0])) {
+            part_from_lead(tied, group.first, starts_new, pending);
+            continue;
+        }
+        if (by != rank_by::reading) skip_shared_text(tied);
         for (member& m : tied) weigh_on(m);
         bool all_same = std::all_of(tied.begin(), tied.end(),
                                     [&](const member& m) { return same_head(m, tied[0]); });
         if (all_same) {
             bool all_ended =
                 std::all_of(tied.begin(), tied.end(), [](const member& m) { return m.ended; });
-            if (!all_ended) pending.push_back(group);
+            if (!all_ended) pending.push_back({group.first, group.size, false});
             continue;
         }
         sort_by_heads(tied);
-        split_into_runs(tied, group.first, starts_new, pending);
+        split_into_runs(tied, group.first, starts_new, pending, false);
     }
 }
 
@@ -367,7 +377,7 @@ std::vector<int> rank_entries(const std::vector<std::span<char>>& entries, rank_
 
     std::vector<char> starts_new(members.size(), 0);
     std::vector<tied_group> pending;
-    split_into_runs(members, 0, starts_new, pending);
+    split_into_runs(members, 0, starts_new, pending, false);
     // The members of a group that ties here are ordered from their starts,
     // where their cursors stand (the first heads were weighed without them):
     // what the group shares is mostly the same bytes, passed over unweighed.

@@ -55,6 +55,12 @@ struct reading_element {
     unsigned char key_byte(std::string_view line, std::size_t at) const;
 };
 
+// How far behind the weighed piece that an element ends with, or that a
+// break stands before, the element's reading may look: one past that
+// piece's last byte is at most this far behind it (a UTF-8 character's
+// bytes are looked at up to four from its first).
+inline constexpr std::size_t reading_lookahead = 3;
+
 // The element that begins at `position`.  `weighed_before`: a weighed
 // element came before it, so a break there counts.
 reading_element read_element(std::string_view line, std::size_t position, bool weighed_before);

@@ -11,6 +11,7 @@
 
 #include "entryfile/entryfile.h"
 #include "german_order.h"
+#include "reading_order.h"
 
 namespace {
 
@@ -147,56 +148,110 @@ TEST(RankEntries, LinesThatPartOneByOne) {
     expect_ranked(marked, rank_by::weights);
 }
 
+// Pieces of lines full of TeX, shorthands, breaks and numbers.
+const std::vector<std::string>& reading_pieces() {
+    static const std::vector<std::string> pieces = {"a",
+                                                    "A",
+                                                    "ae",
+                                                    "\\\"a",
+                                                    "\"a",
+                                                    "\"u",
+                                                    "\\ss ",
+                                                    "\\emph{",
+                                                    "}",
+                                                    "{",
+                                                    " ",
+                                                    "-",
+                                                    "~",
+                                                    "}{",
+                                                    "\"-",
+                                                    "\"=",
+                                                    "\"\"",
+                                                    "0",
+                                                    "10",
+                                                    "007",
+                                                    "2",
+                                                    "\\,",
+                                                    "\\{",
+                                                    "!",
+                                                    ".",
+                                                    "ü",
+                                                    "ß",
+                                                    "\xc2\xa0",
+                                                    "\xe2\x80\x93",
+                                                    "Д",
+                                                    "\xcc\x88",
+                                                    "\"",
+                                                    "\\\"{u}",
+                                                    "@",
+                                                    "\\v S",
+                                                    "\"x",
+                                                    "\"1",
+                                                    "\\c{C}",
+                                                    "\\",
+                                                    "x",
+                                                    "e"};
+    return pieces;
+}
+
+// What passing shared text under -d rests on: no element's reading looks
+// more than reading_lookahead bytes behind the weighed piece it ends with
+// (a break: the one it stands before), and every element is read from its
+// own start alike.
+TEST(RankEntries, ReadingElementsLookLittleAhead) {
+    const std::vector<std::string>& pieces = reading_pieces();
+    std::mt19937 random(5);
+    for (int round = 0; round < 2000; ++round) {
+        std::string line;
+        for (std::size_t k = random() % 12; k > 0; --k) line += pieces[random() % pieces.size()];
+        std::size_t position = 0;
+        bool weighed = false;
+        for (;;) {
+            using collation_detail::read_element;
+            collation_detail::reading_element element = read_element(line, position, weighed);
+            if (element.key_size() == 0) break;
+            std::size_t piece_end = element.end;
+            if (!element.weighed) piece_end = read_element(line, element.end, true).end;
+            ASSERT_LE(element.reach, piece_end + collation_detail::reading_lookahead)
+                << "«" << line << "» at " << position;
+            weighed |= element.weighed;
+            position = element.end;
+        }
+    }
+}
+
 // -d's first level, on lines full of TeX, shorthands, breaks and numbers,
 // and long texts that the members share; the bytes as they are, too.
 TEST(RankEntries, ReadingOrdinalsOrderAsTheFirstLevel) {
-    const std::vector<std::string> pieces = {"a",
-                                             "A",
-                                             "ae",
-                                             "\\\"a",
-                                             "\"a",
-                                             "\"u",
-                                             "\\ss ",
-                                             "\\emph{",
-                                             "}",
-                                             "{",
-                                             " ",
-                                             "-",
-                                             "~",
-                                             "}{",
-                                             "\"-",
-                                             "\"=",
-                                             "\"\"",
-                                             "0",
-                                             "10",
-                                             "007",
-                                             "2",
-                                             "\\,",
-                                             "\\{",
-                                             "!",
-                                             ".",
-                                             "ü",
-                                             "ß",
-                                             "\xc2\xa0",
-                                             "\xe2\x80\x93",
-                                             "Д",
-                                             "\xcc\x88",
-                                             "\"",
-                                             "\\\"{u}",
-                                             "@",
-                                             "\\v S",
-                                             "\"x",
-                                             "\"1",
-                                             "\\c{C}",
-                                             "\\",
-                                             "x",
-                                             "e"};
+    const std::vector<std::string>& pieces = reading_pieces();
     std::mt19937 random(22);
     for (int round = 0; round < 300; ++round) {
         table lines = random_table(random, pieces, 50, 1 + random() % 30);
         expect_ranked(lines, rank_by::reading);
         expect_ranked(lines, rank_by::bytes);
     }
+    // Variants of one long text, each with a few pieces put in at other
+    // places: they agree far, and part around bytes that differ in markup,
+    // backslashes that pair off otherwise, or a break.
+    for (int round = 0; round < 200; ++round) {
+        std::string text;
+        const std::size_t length = 20 + random() % 200;
+        while (text.size() < length) text += pieces[random() % pieces.size()];
+        table lines;
+        for (int i = 0; i < 40; ++i) {
+            std::string line = text;
+            for (std::size_t put = random() % 4; put > 0; --put)
+                line.insert(random() % (line.size() + 1), pieces[random() % pieces.size()]);
+            lines.push_back(line);
+        }
+        expect_ranked(lines, rank_by::reading);
+    }
+    // Keys that agree beyond the first heads, up to where the same bytes
+    // follow but for the byte before, on which a combining diaeresis depends.
+    table diaeresis;
+    for (const char* before : {"\"u", "ue", "u", "\\\"u", "\"U", "\\\"{u}"})
+        diaeresis.push_back(std::string(40, 'P') + before + "\xcc\x88" + std::string(100, 'b'));
+    expect_ranked(diaeresis, rank_by::reading);
 }
 
 }  // namespace

@@ -51,8 +51,16 @@ TEST(WeighingWork, BoundedByTheSizeOnTiesThatPartOneByOne) {
     table marked;   // a's with one b, further on in each line; an earlier b sorts later
     table quotes;   // double quotes that never give a fresh start, one ending each
     table umlauts;  // the same under -u, where every other letter is a sort form
+    table put_in;   // one text, a break in its i-th part, a brace in another: parted under -d
     std::string line;
     for (std::size_t i = 0; i < count; ++i) {
+        std::string variant;
+        for (std::size_t part = 0; part < count; ++part) {
+            variant += part == i ? "D~ie" : "Die";
+            variant += part == (i * 7919) % count ? " s{ch" : " sch";
+            variant += "\\\"one M\\\"ullerin {\\em Briefe} ";
+        }
+        put_in.push_back(variant);
         nested.push_back(line += "Meier{}Hans Die sch\"one M\"ullerin, Band");
         std::string text(40 * count + 40, 'a');
         text[40 * (count - 1 - i)] = 'b';
@@ -80,6 +88,9 @@ TEST(WeighingWork, BoundedByTheSizeOnTiesThatPartOneByOne) {
         {"one b at 40 i under -u", marked, rank_by::utf8_weights},
         {"double quotes", quotes, rank_by::weights},
         {"umlauts under -u", umlauts, rank_by::utf8_weights},
+        {"nested prefixes under -d", nested, rank_by::reading},
+        {"one b at 40 i under -d", marked, rank_by::reading},
+        {"markup put in under -d", put_in, rank_by::reading},
     };
     for (const auto& test : cases) {
         work counted = rank_and_count(test.lines, test.by, in_order(count));
@@ -105,8 +116,10 @@ TEST(WeighingWork, SharedTextAndEqualLines) {
         {"identical lines", identical, std::vector<int>(count, 0)},
     };
     for (const auto& test : cases) {
-        work counted = rank_and_count(test.lines, rank_by::weights, test.expected);
-        EXPECT_LE(counted.characters, 3 * counted.size) << test.name;
+        for (rank_by by : {rank_by::weights, rank_by::reading}) {
+            work counted = rank_and_count(test.lines, by, test.expected);
+            EXPECT_LE(counted.characters, 3 * counted.size) << test.name;
+        }
     }
 }
 
