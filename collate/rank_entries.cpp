@@ -183,18 +183,12 @@ std::pair<std::size_t, std::size_t> walk_agreeing(std::string_view lead_text, st
         return at;
     };
     for (;;) {
-        const std::size_t from = lead;
-        while (lead + 8 <= lead_end && other + 8 <= other_end &&
-               collation_detail::load_block(lead_text.data() + lead) ==
-                   collation_detail::load_block(other_text.data() + other)) {
-            lead += 8;
-            other += 8;
-        }
-        while (lead < lead_end && other < other_end && lead_text[lead] == other_text[other]) {
-            ++lead;
-            ++other;
-        }
-        collation_detail::count_weighing(lead - from);
+        const std::size_t shared =
+            collation_detail::shared_length(lead_text.data() + lead, other_text.data() + other,
+                                            std::min(lead_end - lead, other_end - other));
+        lead += shared;
+        other += shared;
+        collation_detail::count_weighing(shared);
         if (!passing_markup) return {lead, other};
         std::size_t lead_on = pass_markup(lead_text, lead, lead_end);
         std::size_t other_on = pass_markup(other_text, other, other_end);
