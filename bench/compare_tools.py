@@ -54,6 +54,9 @@ LARGE = [
     ("typical-10k -d", "typical-10k", ["-d"], "typical-10k -d"),
     ("weightless -d", "weightless", ["-d"], "typical-10k -d"),
     ("common-prefix -d", "common-prefix", ["-d"], "typical-10k -d"),
+    ("typical-3k -d", "typical-3k", ["-d"], "typical-3k -d"),
+    ("nested-prefixes -d", "nested-prefixes", ["-d"], "typical-3k -d"),
+    ("one-b -d", "one-b", ["-d"], "typical-3k -d"),
 ]
 
 
