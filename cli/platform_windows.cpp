@@ -142,11 +142,14 @@ std::variant<output_target, failure> look_at_output(const std::string& name,
     place->name.resize(size);
     size = GetFullPathNameW(given.c_str(), size, place->name.data(), nullptr);
     place->name.resize(size);
-    // A device (NUL, CON) is written in place.
-    HANDLE device = open_to_look(place->name);
-    if (device != INVALID_HANDLE_VALUE) {
-        place->in_place = GetFileType(device) == FILE_TYPE_CHAR;
-        CloseHandle(device);
+    // A device (NUL, CON) is written in place; of a file, its identity.
+    file_identity output_identity{};
+    bool known = false;
+    HANDLE looked = open_to_look(place->name);
+    if (looked != INVALID_HANDLE_VALUE) {
+        place->in_place = GetFileType(looked) == FILE_TYPE_CHAR;
+        known = !place->in_place && identity_of(looked, output_identity);
+        CloseHandle(looked);
         if (place->in_place) {
             place->exists = true;
             return place;
@@ -169,11 +172,6 @@ std::variant<output_target, failure> look_at_output(const std::string& name,
     }
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || (attributes & FILE_ATTRIBUTE_READONLY) != 0)
         return failure::output_refused;
-    HANDLE output = open_to_look(place->name);
-    if (output == INVALID_HANDLE_VALUE) return failure::same_file;
-    file_identity output_identity{};
-    bool known = identity_of(output, output_identity);
-    CloseHandle(output);
     place->exists = true;
     file_identity input_identity{};
     HANDLE input = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(input_stream)));

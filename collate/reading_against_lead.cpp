@@ -22,10 +22,6 @@
 namespace collation_detail {
 namespace {
 
-bool is_ascii_letter(unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
 // The last place from `start` (an element start) up to `limit` behind an
 // element that ends with a letter that is no control word's name: a letter
 // whose run of letters, seen from `start`, an even count of backslashes

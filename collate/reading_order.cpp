@@ -9,10 +9,6 @@
 namespace collation_detail {
 namespace {
 
-bool is_ascii_letter(unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
 bool is_digit(unsigned char c) {
     return c >= '0' && c <= '9';
 }

@@ -37,6 +37,10 @@ constexpr std::array<unsigned char, 256> make_letter_keys() {
 
 inline constexpr std::array<unsigned char, 256> letter_keys = make_letter_keys();
 
+inline bool is_ascii_letter(unsigned char c) {
+    return letter_keys[c] != 0;
+}
+
 // One element: up to four key bytes of its own, or a number, whose key is
 // number_key, the count of its digits in four bytes, the digits (without
 // leading zeros) and then the key bytes of `codes`.

@@ -240,25 +240,22 @@ bool write_weights_from(std::string_view line, line_weighing weighing, weighing_
     return ended;
 }
 
-// A letter, or a blank between two letters, is read here without the whole
-// reading of an element: most of a line is that.
-bool is_plain_letter(unsigned char c) {
-    return letter_keys[c] != 0;
-}
-
 bool write_reading_key_from(std::string_view line, weighing_cursor& cursor, unsigned char* key,
                             std::size_t count) {
     const auto* text = reinterpret_cast<const unsigned char*>(line.data());
     std::size_t written = 0;
     for (;;) {
         if (cursor.taken == 0) {
+            // A letter, an umlaut, or a blank between two letters, is read
+            // here without the whole reading of an element: most of a line
+            // is that.
             std::size_t position = cursor.position;
             while (written < count && position < line.size()) {
                 unsigned char c = text[position];
-                if (is_plain_letter(c)) {
+                if (is_ascii_letter(c)) {
                     std::size_t end = std::min(line.size(), position + (count - written));
                     std::size_t from = position;
-                    while (position < end && letter_keys[text[position]] != 0)
+                    while (position < end && is_ascii_letter(text[position]))
                         key[written++] = letter_keys[text[position++]];
                     cursor.weighed_before |= position > from;
                     continue;
@@ -287,7 +284,7 @@ bool write_reading_key_from(std::string_view line, weighing_cursor& cursor, unsi
                                       : 1;
                 bool blank = run == 2 || c == ' ' || c == '-' || c == '~';
                 if ((!blank && c != '{' && c != '}') || position + run >= line.size() ||
-                    !is_plain_letter(text[position + run]))
+                    !is_ascii_letter(text[position + run]))
                     break;
                 if (blank && cursor.weighed_before) key[written++] = word_break_key;
                 position += run;

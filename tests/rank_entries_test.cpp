@@ -196,14 +196,11 @@ const std::vector<std::string>& reading_pieces() {
 
 // What passing shared text under -d rests on: no element's reading looks
 // more than reading_lookahead bytes behind the weighed piece it ends with
-// (a break: the one it stands before), and every element is read from its
-// own start alike.
+// (a break: the one it stands before).
 TEST(RankEntries, ReadingElementsLookLittleAhead) {
     const std::vector<std::string>& pieces = reading_pieces();
     std::mt19937 random(5);
-    for (int round = 0; round < 2000; ++round) {
-        std::string line;
-        for (std::size_t k = random() % 12; k > 0; --k) line += pieces[random() % pieces.size()];
+    for (const std::string& line : random_table(random, pieces, 2000, 11)) {
         std::size_t position = 0;
         bool weighed = false;
         for (;;) {
