@@ -49,6 +49,8 @@ std::optional<request> parse_command_line(std::vector<std::string> arguments) {
     bool reading = remove_option(arguments, "-d");
     if (remove_option(arguments, "-D")) reading = true;
     if (reading) asked.weighing = line_weighing::reading;
+    asked.rank_index = remove_option(arguments, "-i");
+    if (remove_option(arguments, "-I")) asked.rank_index = true;
     if (arguments.size() == 1) {
         print_usage_banner();
         return std::nullopt;

@@ -14,6 +14,7 @@ struct request {
     std::optional<std::string> output_name;         // none: standard output
     bool replace_authors = false;                   // -K or -k
     line_weighing weighing = line_weighing::bytes;  // -u or -U: utf8; -d or -D: reading
+    bool rank_index = false;                        // -i or -I: the index entries instead
 };
 
 // The request, or nothing when the command line asks for no run: then the

@@ -37,6 +37,11 @@ inline constexpr char message_output[] = "%s   Ausgabe ";
 inline constexpr char message_output_to_standard[] = "auf die Standard-Ausgabe.\n";
 inline constexpr char message_output_to_file[] = "in \"%s\".\n";
 
+// An index entry that -i passes on as it is; on standard error.
+// message_prefix, input name, line number, what is wrong
+inline constexpr char message_faulty_index_entry[] =
+    "\n%s \"%s\", Zeile %s: %s; unver\"andert weitergegeben.\n";
+
 // The output could not be written whole.  message_prefix, output name
 inline constexpr char message_file_incomplete[] =
     "\n%s Schreibfehler: Ausgabe in \"%s\" ist unvollst\"andig.\n";

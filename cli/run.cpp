@@ -5,6 +5,7 @@
 #include <new>
 #include <optional>
 #include <span>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "command_line.h"
 #include "entryfile/entryfile.h"
 #include "failures.h"
+#include "index/index.h"
 #include "messages.h"
 #include "platform.h"
 #include "rewrite/rewrite.h"
@@ -53,6 +55,43 @@ void sort_and_rewrite(std::vector<std::span<char>>& entries, const request& aske
     printed.line_open = false;
 }
 
+// What is wrong with an index entry, as the message says it.
+const char* fault_text(index_fault fault) {
+    switch (fault) {
+        case index_fault::no_argument:
+            return "kein Argument in Klammern";
+        case index_fault::unbalanced_braces:
+            return "Klammern nicht ausgeglichen";
+        case index_fault::too_many_levels:
+            return "mehr als drei Stufen";
+        case index_fault::empty_key:
+            return "leerer Schl\"ussel";
+        case index_fault::empty_text:
+            return "leerer Text";
+        case index_fault::second_actual:
+            return "zweites @ in einer Stufe";
+        case index_fault::second_encapsulator:
+            return "zweites |";
+    }
+    return "";
+}
+
+// Ranks the index entries for makeindex, between the progress messages, and
+// names the entries passed on as they are on standard error.
+ranked_index rank_index(const std::vector<std::span<char>>& lines,
+                        const std::vector<std::size_t>& line_numbers, const request& asked,
+                        progress& printed) {
+    std::printf(message_sorting, message_prefix, asked.input_name.c_str());
+    printed.line_open = true;
+    ranked_index ranked = rank_index_entries(lines, line_numbers);
+    std::fputs(message_sorting_done, stdout);
+    printed.line_open = false;
+    for (const faulty_index_entry& faulty : ranked.faults)
+        std::fprintf(stderr, message_faulty_index_entry, message_prefix, asked.input_name.c_str(),
+                     std::to_string(faulty.line_number).c_str(), fault_text(faulty.fault));
+    return ranked;
+}
+
 // Writes the entries behind the progress lines, which stay in the stream's
 // buffer until then.
 std::optional<failure> write_to_standard_output(const std::vector<std::span<char>>& entries) {
@@ -90,9 +129,14 @@ std::optional<failure> run(const request& asked, progress& printed) {
         target = std::move(std::get<output_target>(looked));
     }
 
-    // 3. Read.
+    // 3. Read: the kept lines, or under -i the index entries, as many as
+    // there are.
     entry_table table;
-    switch (read_entries(input_stream.get(), table, entry_capacity)) {
+    std::vector<std::size_t> line_numbers;
+    read_status status = asked.rank_index
+                             ? read_index_entries(input_stream.get(), table, line_numbers)
+                             : read_entries(input_stream.get(), table, entry_capacity);
+    switch (status) {
         case read_status::complete:
             break;
         case read_status::input_unreadable:
@@ -102,17 +146,24 @@ std::optional<failure> run(const request& asked, progress& printed) {
     }
     input_stream.reset();
 
-    // 4. Sort, strip the hidden keys, replace repeated authors.
-    sort_and_rewrite(table.entries, asked, printed);
+    // 4. Sort, strip the hidden keys, replace repeated authors; or rank the
+    // index entries.
+    ranked_index ranked;
+    if (asked.rank_index) {
+        ranked = rank_index(table.entries, line_numbers, asked, printed);
+    } else {
+        sort_and_rewrite(table.entries, asked, printed);
+    }
+    const std::vector<std::span<char>>& written = asked.rank_index ? ranked.entries : table.entries;
 
     // 5. Write.
     std::printf(message_output, message_prefix);
     if (!asked.output_name) {
         std::fputs(message_output_to_standard, stdout);
-        return write_to_standard_output(table.entries);
+        return write_to_standard_output(written);
     }
     std::printf(message_output_to_file, asked.output_name->c_str());
-    return write_to_file(table.entries, target);
+    return write_to_file(written, target);
 }
 
 }  // namespace

@@ -53,3 +53,27 @@ std::size_t strip_keys_of(std::span<char> entry) {
 void strip_hidden_keys(std::vector<std::span<char>>& entries) {
     for (std::span<char>& entry : entries) entry = entry.first(strip_keys_of(entry));
 }
+
+std::vector<std::pair<std::size_t, std::size_t>> find_hidden_keys(std::string_view text) {
+    // strip_keys_of's walk, in the text's own positions: `mark` is where the
+    // character at its brace mark came from.
+    std::vector<std::pair<std::size_t, std::size_t>> keys;
+    std::size_t read = 0;
+    std::size_t mark = 0;
+    for (;;) {
+        std::size_t at = text.find('@', read + 1);
+        if (at == std::string_view::npos) break;
+        std::size_t last_brace = text.substr(read, at - 1 - read).rfind('{');
+        if (last_brace != std::string_view::npos) mark = read + last_brace;
+        read = at - 1;
+        if (text[read] == '}' && at + 1 < text.size()) {
+            keys.emplace_back(mark, at + 1);
+            mark = at + 1;
+            read = at + 2;
+        } else {
+            if (text[read] == '{') mark = read;
+            ++read;
+        }
+    }
+    return keys;
+}

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,31 @@ TEST(ReplaceRepeatedAuthors, SmallTablesAndLongEntries) {
     table long_entries = {"{{}{}}" + rest, "{{}{}}" + rest};
     replace_repeated_authors(long_entries);
     EXPECT_EQ(long_entries[1], "{\\Ikillname{}}" + rest);
+}
+
+// find_hidden_keys names exactly what strip_hidden_keys removes.
+TEST(FindHiddenKeys, AgreesWithStripping) {
+    const std::string alphabet = "{}@a!";
+    std::uint32_t state = 12345;
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        std::size_t length = round % 12;
+        for (std::size_t i = 0; i < length; ++i) {
+            state = state * 1103515245u + 12345u;
+            text += alphabet[(state >> 16) % alphabet.size()];
+        }
+        std::string kept;
+        std::size_t from = 0;
+        for (auto [begin, end] : find_hidden_keys(text)) {
+            ASSERT_LE(from, begin) << text;
+            kept += text.substr(from, begin - from);
+            from = end;
+        }
+        kept += text.substr(from);
+        table entries = {text};
+        strip_hidden_keys(entries);
+        ASSERT_EQ(kept, entries[0]) << "«" << text << "»";
+    }
 }
 
 // The characters that the author comparison passes over, as the manual names

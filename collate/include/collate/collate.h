@@ -31,6 +31,8 @@
 #define KALMUNEX_COLLATE_COLLATE_H
 
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 // How the bytes of a line are weighed.
@@ -51,5 +53,25 @@ int collation_rank(unsigned char character);
 
 // 1 for the ten characters of LaTeX markup that weigh nothing, otherwise -1.
 int is_weightless(unsigned char character);
+
+// The text spelled as TeX and babel's German shorthands make it, one way for
+// every notation, so that two texts that name the same thing under -d are
+// equal and others are not: the umlaut notations «"a», «\"a», «\"{a}»,
+// «{\"a}» and «ä» are «ä»; «"s», «\ss» and «ß» are «ß»; an accent of TeX on an
+// ASCII letter («\v{S}», «\'e», «\c C»), or a combining mark after one, is
+// the UTF-8 letter it makes («Š», «é», «Ç») where Unicode has one; «\o»,
+// «\AA», «\l», ... are their letters; braces that group one letter or
+// nothing are dropped, but for groups opened at a depth below `kept_depth`
+// (2 keeps the braces of an entry's author groups); a control word's blanks
+// and empty group are spelled as «{}»; babel's hyphenation marks «"-» «""»
+// «"|» and the discretionary hyphen «\-» are dropped; runs of blanks are one
+// blank, and there is none at either end.  Case counts: «Mueller» and
+// «Müller», «Meier» and «meier» stay apart.  May throw std::bad_alloc.
+std::string spell_as_read(std::string_view text, int kept_depth = 0);
+
+// The first letter of a line as -d reads it, in lower case: 'a' for «Ärger»,
+// 's' for «\v{S}koda» and «{Schmidt}@Smith»; '0' where a number comes first;
+// 0 where a sign, another byte from 128 up or nothing does.
+char read_initial(std::string_view line);
 
 #endif

@@ -49,6 +49,13 @@ enum class read_status {
 // Unless the result is complete, what `table` then holds is unspecified.
 read_status read_entries(std::FILE* input_stream, entry_table& table, std::size_t capacity);
 
+// Fills `table` with the lines of `input_stream` that begin with
+// "\indexentry", which read_entries passes over, as many as there are, in
+// input order; `line_numbers` gets each one's line number in the input,
+// counted from 1.  The lines are read as read_entries reads them.
+read_status read_index_entries(std::FILE* input_stream, entry_table& table,
+                               std::vector<std::size_t>& line_numbers);
+
 // Writes each entry followed by one newline.  Errors stay in the stream's
 // error flag for the caller to test after flushing.
 void write_entries(std::FILE* output_stream, const std::vector<std::span<char>>& entries);

@@ -14,6 +14,8 @@
 
 #include <cstddef>
 #include <span>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 // What stands for a repeated author.
@@ -27,6 +29,10 @@ inline constexpr std::size_t most_added_by_replacing = sizeof kill_name - 1 - 4;
 // recent '{' to a "}@" that has at least one more character after it.
 // Allocates nothing.
 void strip_hidden_keys(std::vector<std::span<char>>& entries);
+
+// Where strip_hidden_keys would remove text from `text`: the ranges [begin,
+// end) that it drops, in order, none overlapping.  May throw std::bad_alloc.
+std::vector<std::pair<std::size_t, std::size_t>> find_hidden_keys(std::string_view text);
 
 // Replaces the author groups of every entry that repeats the author of the
 // entry before it, as that entry stood before this call.  The author is the

@@ -1,0 +1,63 @@
+// The index entries of an input file, ranked for makeindex in -d order.
+//
+// An index entry is a line «\indexentry{ENTRY}{PAGE}» in makeindex's input
+// syntax with its default characters: ENTRY holds up to three levels
+// separated by '!', each «KEY@TEXT» or TEXT alone (then TEXT is the key too),
+// and then perhaps '|' and an encapsulator; '"' quotes the character after it
+// (unless a '\\' stands before the '"'), and braces must pair, quoted and
+// escaped braces not counted.  A hidden sort key «{KEY}@» inside a level (its
+// '@' quoted) takes part in the order and is removed from the text.
+//
+// Every level's keys are put into -d order, and each key is replaced by a
+// rank key: the key's initial as -d reads it ('a' to 'z'), then its rank in
+// that order in fixed-width digits; a key that begins with a number gets the
+// digits alone, one that begins with a sign (or with nothing that -d weighs)
+// '*' and the digits.  makeindex without -g then orders the entries as -d
+// does and groups them by letter, numbers and signs.  Levels whose key and
+// text are the same once their TeX notation is read (spell_as_read) get one
+// rank key and the text where they first occur, so that makeindex merges
+// them.  Texts, encapsulators, quoting and pages stay as they are.
+//
+//   \indexentry{M"uller}{3}  →  \indexentry{m0000002@M"uller}{3}
+//
+// A line that breaks the syntax (braces that do not pair, a fourth level, an
+// empty key or text, a second '@' in a level or a second '|') stays as it is,
+// and is named in the result, for makeindex to reject too.
+#ifndef KALMUNEX_INDEX_INDEX_H
+#define KALMUNEX_INDEX_INDEX_H
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <vector>
+
+// What is wrong with an index entry that is passed on as it is.
+enum class index_fault {
+    no_argument,         // no '{' behind \indexentry
+    unbalanced_braces,   // the entry's braces do not pair before the line ends
+    too_many_levels,     // a fourth level
+    empty_key,           // a level, or its key, is empty
+    empty_text,          // «KEY@» without a text
+    second_actual,       // a second '@' in one level
+    second_encapsulator  // a second '|'
+};
+
+struct faulty_index_entry {
+    std::size_t line_number;
+    index_fault fault;
+};
+
+struct ranked_index {
+    std::vector<std::span<char>> entries;  // the lines to write, in input order
+    std::vector<faulty_index_entry> faults;
+    std::string texts;  // where the entries are, each followed by a NUL
+};
+
+// Ranks the index entries `lines` (each one «\indexentry...» line, without
+// its line end); `line_numbers` are their numbers in the input, for the
+// faults.  Work and memory are about linear in the lines' size, but for the
+// sort's logarithmic factor.  May throw std::bad_alloc.
+ranked_index rank_index_entries(const std::vector<std::span<char>>& lines,
+                                const std::vector<std::size_t>& line_numbers);
+
+#endif

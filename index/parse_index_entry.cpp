@@ -1,0 +1,104 @@
+#include "parse_index_entry.h"
+
+#include <optional>
+
+namespace {
+
+constexpr std::string_view index_entry_mark = "\\indexentry";
+constexpr char quote = '"';
+constexpr char escape = '\\';
+constexpr char level = '!';
+constexpr char actual = '@';
+constexpr char encapsulator = '|';
+
+// Takes a level apart at its '@'.
+std::variant<index_level, index_fault> split_level(std::string_view written,
+                                                   std::size_t actual_at) {
+    if (written.empty()) return index_fault::empty_key;
+    if (actual_at == std::string_view::npos) return index_level{written, written};
+    if (actual_at == 0) return index_fault::empty_key;
+    if (actual_at + 1 == written.size()) return index_fault::empty_text;
+    return index_level{written.substr(0, actual_at), written.substr(actual_at + 1)};
+}
+
+}  // namespace
+
+std::variant<parsed_index_entry, index_fault> parse_index_entry(std::string_view line) {
+    std::size_t position = index_entry_mark.size();
+    while (position < line.size() && (line[position] == ' ' || line[position] == '\t')) ++position;
+    if (position == line.size() || line[position] != '{') return index_fault::no_argument;
+
+    parsed_index_entry entry;
+    entry.levels_begin = position + 1;
+    std::size_t level_begin = entry.levels_begin;
+    std::size_t actual_at = std::string_view::npos;  // in the current level
+    std::size_t encapsulator_at = std::string_view::npos;
+    auto end_level = [&](std::size_t end) -> std::optional<index_fault> {
+        if (entry.level_count == entry.levels.size()) return index_fault::too_many_levels;
+        std::string_view written = line.substr(level_begin, end - level_begin);
+        auto split = split_level(
+            written, actual_at == std::string_view::npos ? actual_at : actual_at - level_begin);
+        if (auto* fault = std::get_if<index_fault>(&split)) return *fault;
+        entry.levels[entry.level_count++] = std::get<index_level>(split);
+        level_begin = end + 1;
+        actual_at = std::string_view::npos;
+        return std::nullopt;
+    };
+
+    // An escape makes the quote and braces after it plain characters, but
+    // not the level, actual and encapsulator characters: makeindex reads
+    // those wherever they stand.
+    int depth = 0;
+    bool escaped = false;
+    for (;;) {
+        if (position + 1 >= line.size()) return index_fault::unbalanced_braces;
+        char c = line[++position];
+        if (c == quote && !escaped) {
+            if (position + 1 >= line.size()) return index_fault::unbalanced_braces;
+            ++position;
+            continue;
+        }
+        if (c == escape && !escaped) {
+            escaped = true;
+            continue;
+        }
+        if (c == '{' && !escaped) {
+            ++depth;
+        } else if (c == '}' && !escaped) {
+            if (depth == 0) break;
+            --depth;
+        } else if (encapsulator_at != std::string_view::npos) {
+            if (c == encapsulator) return index_fault::second_encapsulator;
+        } else if (c == level) {
+            if (auto fault = end_level(position)) return *fault;
+        } else if (c == actual) {
+            if (actual_at != std::string_view::npos) return index_fault::second_actual;
+            actual_at = position;
+        } else if (c == encapsulator) {
+            encapsulator_at = position;
+        }
+        escaped = false;
+    }
+    entry.levels_end = encapsulator_at == std::string_view::npos ? position : encapsulator_at;
+    if (auto fault = end_level(entry.levels_end)) return *fault;
+    return entry;
+}
+
+unquoted_text unquote(std::string_view written) {
+    unquoted_text unquoted;
+    unquoted.text.reserve(written.size());
+    unquoted.starts.reserve(written.size());
+    bool escaped = false;
+    for (std::size_t position = 0; position < written.size(); ++position) {
+        unquoted.starts.push_back(position);
+        char c = written[position];
+        if (c == quote && !escaped && position + 1 < written.size()) {
+            c = written[++position];  // a quoted backslash escapes nothing
+            escaped = false;
+        } else {
+            escaped = c == escape && !escaped;
+        }
+        unquoted.text += c;
+    }
+    return unquoted;
+}

@@ -1,0 +1,40 @@
+// Internal to index: an \indexentry line taken apart in makeindex's syntax.
+#ifndef KALMUNEX_INDEX_PARSE_INDEX_ENTRY_H
+#define KALMUNEX_INDEX_PARSE_INDEX_ENTRY_H
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "index/index.h"
+
+// One level as written: its key, and its text (the same where there is no
+// '@').
+struct index_level {
+    std::string_view key;
+    std::string_view text;
+};
+
+struct parsed_index_entry {
+    std::size_t levels_begin = 0;  // behind the entry's '{'
+    std::size_t levels_end = 0;    // at the '|' of the encapsulator, or the closing '}'
+    std::array<index_level, 3> levels;
+    std::size_t level_count = 0;
+};
+
+std::variant<parsed_index_entry, index_fault> parse_index_entry(std::string_view line);
+
+// A part of an entry as TeX sees it, without makeindex's quoting: every
+// quote character that quotes is left out.  `starts` gives, for each
+// character, where its writing (the quote included) begins in the part.
+struct unquoted_text {
+    std::string text;
+    std::vector<std::size_t> starts;
+};
+
+unquoted_text unquote(std::string_view written);
+
+#endif

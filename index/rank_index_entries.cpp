@@ -1,0 +1,188 @@
+#include <algorithm>
+#include <numeric>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+
+#include "collate/collate.h"
+#include "index/index.h"
+#include "parse_index_entry.h"
+#include "rewrite/rewrite.h"
+
+namespace {
+
+// Rank keys have at least this many digits, so that they keep their width
+// as an index grows.
+constexpr std::size_t least_rank_digits = 7;
+
+// The keys and texts of one level that are one entry: the first
+// occurrence's.
+struct level_group {
+    std::string key;           // as TeX sees it, hidden keys in it
+    std::string text;          // as TeX sees it, without hidden keys
+    std::string written_text;  // the text as written, without hidden keys
+    std::string rank_key;
+};
+
+struct level_groups {
+    std::vector<level_group> groups;
+    std::unordered_map<std::string, std::size_t> by_spelling;
+};
+
+// The written text without the hidden keys that TeX's text has.
+std::string remove_hidden_keys(std::string_view written, const unquoted_text& unquoted,
+                               std::string& text) {
+    std::string kept;
+    std::size_t from = 0;  // in `unquoted`
+    text.clear();
+    auto keep_up_to = [&](std::size_t end) {
+        std::size_t written_end =
+            end < unquoted.starts.size() ? unquoted.starts[end] : written.size();
+        std::size_t written_from =
+            from < unquoted.starts.size() ? unquoted.starts[from] : written.size();
+        kept += written.substr(written_from, written_end - written_from);
+        text += std::string_view(unquoted.text).substr(from, end - from);
+    };
+    for (auto [begin, end] : find_hidden_keys(unquoted.text)) {
+        keep_up_to(begin);
+        from = end;
+    }
+    keep_up_to(unquoted.text.size());
+    return kept;
+}
+
+std::size_t group_of(level_groups& level, const index_level& written) {
+    unquoted_text text = unquote(written.text);
+    std::string stripped;
+    std::string written_text = remove_hidden_keys(written.text, text, stripped);
+    std::string key =
+        written.key.data() == written.text.data() ? text.text : unquote(written.key).text;
+    std::string spelling = spell_as_read(key);
+    spelling += '\0';
+    spelling += spell_as_read(stripped);
+    auto [found, added] = level.by_spelling.try_emplace(std::move(spelling), level.groups.size());
+    if (added) {
+        level.groups.push_back({std::move(key), std::move(stripped), std::move(written_text), {}});
+    }
+    return found->second;
+}
+
+// For each text, its place among the distinct texts in -d order.
+std::vector<std::size_t> reading_ordinals(const std::vector<std::string_view>& texts) {
+    std::string buffer;
+    std::vector<std::size_t> offsets;
+    offsets.reserve(texts.size());
+    for (std::string_view text : texts) {
+        offsets.push_back(buffer.size());
+        buffer += text;
+        buffer += '\0';
+    }
+    std::vector<std::span<char>> entries;
+    entries.reserve(texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        entries.emplace_back(buffer.data() + offsets[i], texts[i].size());
+    sort_entries_in_german_order(entries, line_weighing::reading);
+    std::vector<std::size_t> ordinals(texts.size());
+    std::size_t ordinal = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (i > 0 && !std::ranges::equal(entries[i], entries[i - 1])) ++ordinal;
+        auto offset = static_cast<std::size_t>(entries[i].data() - buffer.data());
+        auto slot = std::lower_bound(offsets.begin(), offsets.end(), offset) - offsets.begin();
+        ordinals[static_cast<std::size_t>(slot)] = ordinal;
+    }
+    return ordinals;
+}
+
+// Orders the groups by their keys in -d order, equal keys by their texts,
+// and gives each its rank key.
+void give_rank_keys(std::vector<level_group>& groups) {
+    std::vector<std::string_view> keys;
+    std::vector<std::string_view> texts;
+    for (const level_group& group : groups) {
+        keys.push_back(group.key);
+        texts.push_back(group.text);
+    }
+    std::vector<std::size_t> by_key = reading_ordinals(keys);
+    std::vector<std::size_t> by_text = reading_ordinals(texts);
+    std::vector<std::size_t> order(groups.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return std::pair(by_key[a], by_text[a]) < std::pair(by_key[b], by_text[b]);
+    });
+    std::size_t digits = std::to_string(groups.size()).size();
+    digits = std::max(digits, least_rank_digits);
+    for (std::size_t rank = 0; rank < order.size(); ++rank) {
+        level_group& group = groups[order[rank]];
+        std::string number = std::to_string(rank + 1);
+        number.insert(0, digits - number.size(), '0');
+        // makeindex files a key that begins with a letter under it, one of
+        // digits alone among the numbers, any other among the symbols.
+        char initial = read_initial(group.key);
+        if (initial == '0') {
+            group.rank_key = number;
+        } else {
+            group.rank_key = initial == 0 ? '*' : initial;
+            group.rank_key += number;
+        }
+    }
+}
+
+}  // namespace
+
+ranked_index rank_index_entries(const std::vector<std::span<char>>& lines,
+                                const std::vector<std::size_t>& line_numbers) {
+    ranked_index ranked;
+    std::vector<level_groups> levels(3);
+    struct entry_groups {
+        parsed_index_entry parsed;
+        std::array<std::size_t, 3> groups{};
+        bool faulty = false;
+    };
+    std::vector<entry_groups> entries(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string_view line(lines[i].data(), lines[i].size());
+        auto parsed = parse_index_entry(line);
+        if (auto* fault = std::get_if<index_fault>(&parsed)) {
+            ranked.faults.push_back({line_numbers[i], *fault});
+            entries[i].faulty = true;
+            continue;
+        }
+        entries[i].parsed = std::get<parsed_index_entry>(parsed);
+        for (std::size_t l = 0; l < entries[i].parsed.level_count; ++l)
+            entries[i].groups[l] = group_of(levels[l], entries[i].parsed.levels[l]);
+    }
+    for (level_groups& level : levels) {
+        level.by_spelling.clear();
+        give_rank_keys(level.groups);
+    }
+
+    std::vector<std::size_t> ends;
+    ends.reserve(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string_view line(lines[i].data(), lines[i].size());
+        if (entries[i].faulty) {
+            ranked.texts += line;
+        } else {
+            const parsed_index_entry& parsed = entries[i].parsed;
+            ranked.texts += line.substr(0, parsed.levels_begin);
+            for (std::size_t l = 0; l < parsed.level_count; ++l) {
+                const level_group& group = levels[l].groups[entries[i].groups[l]];
+                if (l > 0) ranked.texts += '!';
+                ranked.texts += group.rank_key;
+                ranked.texts += '@';
+                ranked.texts += group.written_text;
+            }
+            ranked.texts += line.substr(parsed.levels_end);
+        }
+        ends.push_back(ranked.texts.size());
+        ranked.texts += '\0';
+    }
+    ranked.entries.reserve(lines.size());
+    std::size_t begin = 0;
+    for (std::size_t end : ends) {
+        ranked.entries.emplace_back(ranked.texts.data() + begin, end - begin);
+        begin = end + 1;
+    }
+    return ranked;
+}

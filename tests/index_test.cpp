@@ -1,0 +1,182 @@
+// Ranking index entries for makeindex (-i), and the spelling as read that
+// decides which entries are one.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "collate/collate.h"
+#include "entryfile/entryfile.h"
+#include "index/index.h"
+
+namespace {
+
+struct ranked_lines {
+    std::vector<std::string> lines;
+    std::vector<faulty_index_entry> faults;
+};
+
+ranked_lines rank(const std::vector<std::string>& lines) {
+    entry_table table = make_entry_table(lines);
+    std::vector<std::size_t> numbers;
+    for (std::size_t i = 0; i < lines.size(); ++i) numbers.push_back(i + 1);
+    ranked_index ranked = rank_index_entries(table.entries, numbers);
+    return {texts_of(ranked.entries), ranked.faults};
+}
+
+struct index_case {
+    const char* what;
+    std::vector<std::string> lines;
+    std::vector<std::string> expected;
+};
+
+TEST(RankIndexEntries, Cases) {
+    const std::vector<index_case> cases = {
+        {"keys in -d order, the initial in lower case",
+         {"\\indexentry{Zorn}{1}", "\\indexentry{\\\"Arger}{2}", "\\indexentry{abel}{3}"},
+         {"\\indexentry{z0000003@Zorn}{1}", "\\indexentry{a0000002@\\\"Arger}{2}",
+          "\\indexentry{a0000001@abel}{3}"}},
+        {"numbers and signs get makeindex's groups",
+         {"\\indexentry{1984}{1}", "\\indexentry{+Plus}{2}", "\\indexentry{\\emph{}}{3}",
+          "\\indexentry{B}{4}"},
+         {"\\indexentry{0000003@1984}{1}", "\\indexentry{*0000002@+Plus}{2}",
+          "\\indexentry{*0000001@\\emph{}}{3}", "\\indexentry{b0000004@B}{4}"}},
+        {"a key before @ decides, the text stays",
+         {"\\indexentry{Zebra@Aal}{1}", "\\indexentry{Bach}{2}"},
+         {"\\indexentry{z0000002@Aal}{1}", "\\indexentry{b0000001@Bach}{2}"}},
+        {"levels are ranked each on its own; encapsulators, ranges and pages stay",
+         {"\\indexentry{Dahl!Roald|textbf}{12}", "\\indexentry{Dahl!Ahl|(}{3}",
+          "\\indexentry{Dahl!Ahl|)}{5}", "\\indexentry{Abel!Zorn!Mai|see{Dahl}}{7}"},
+         {"\\indexentry{d0000002@Dahl!r0000002@Roald|textbf}{12}",
+          "\\indexentry{d0000002@Dahl!a0000001@Ahl|(}{3}",
+          "\\indexentry{d0000002@Dahl!a0000001@Ahl|)}{5}",
+          "\\indexentry{a0000001@Abel!z0000003@Zorn!m0000001@Mai|see{Dahl}}{7}"}},
+        {"quoting is makeindex's: the quoted character is read, the text stays as written",
+         {"\\indexentry{M\"\"uller}{1}", "\\indexentry{Ja\"!Nein}{2}", "\\indexentry{a\"@b}{3}",
+          "\\indexentry{Muller}{4}", "\\indexentry{M\"uller}{5}"},
+         {"\\indexentry{m0000003@M\"\"uller}{1}", "\\indexentry{j0000002@Ja\"!Nein}{2}",
+          "\\indexentry{a0000001@a\"@b}{3}", "\\indexentry{m0000004@Muller}{4}",
+          "\\indexentry{m0000004@Muller}{5}"}},
+        {"an escaped quote is TeX's umlaut",
+         {"\\indexentry{M\\\"uller}{1}", "\\indexentry{Mueller}{2}", "\\indexentry{M\"\"uller}{3}"},
+         {"\\indexentry{m0000001@M\\\"uller}{1}", "\\indexentry{m0000002@Mueller}{2}",
+          "\\indexentry{m0000001@M\\\"uller}{3}"}},
+        {"one name however written: one rank key and the first text",
+         {"\\indexentry{Müller}{1}", "\\indexentry{M\\\"{u}ller}{2}",
+          "\\indexentry{M{\\\"u}ller}{3}", "\\indexentry{Mueller}{4}",
+          "\\indexentry{Stra\\ss e}{5}", "\\indexentry{Straße}{6}", "\\indexentry{Stra\"\"se}{7}",
+          "\\indexentry{Strasse}{8}"},
+         {"\\indexentry{m0000002@Müller}{1}", "\\indexentry{m0000002@Müller}{2}",
+          "\\indexentry{m0000002@Müller}{3}", "\\indexentry{m0000001@Mueller}{4}",
+          "\\indexentry{s0000003@Stra\\ss e}{5}", "\\indexentry{s0000003@Stra\\ss e}{6}",
+          "\\indexentry{s0000003@Stra\\ss e}{7}", "\\indexentry{s0000004@Strasse}{8}"}},
+        {"a hidden key orders and is removed from the text",
+         {"\\indexentry{{Meier\"!}\"@Meier}{1}", "\\indexentry{Meierhofer}{2}",
+          "\\indexentry{{Adam}\"@Zorn}{3}", "\\indexentry{Adams}{4}"},
+         {"\\indexentry{m0000003@Meier}{1}", "\\indexentry{m0000004@Meierhofer}{2}",
+          "\\indexentry{a0000002@Zorn}{3}", "\\indexentry{a0000001@Adams}{4}"}},
+        {"a key that is one only in case stays another entry, in -d order",
+         {"\\indexentry{De Vries}{1}", "\\indexentry{de Vries}{2}", "\\indexentry{Debussy}{3}"},
+         {"\\indexentry{d0000002@De Vries}{1}", "\\indexentry{d0000001@de Vries}{2}",
+          "\\indexentry{d0000003@Debussy}{3}"}},
+        {"blanks after the mark, and what follows the entry, stay",
+         {"\\indexentry {Abel}{1}%", "\\indexentry{Bach}{2} "},
+         {"\\indexentry {a0000001@Abel}{1}%", "\\indexentry{b0000002@Bach}{2} "}},
+    };
+    for (const index_case& test : cases) {
+        ranked_lines ranked = rank(test.lines);
+        EXPECT_EQ(ranked.lines, test.expected) << test.what;
+        EXPECT_TRUE(ranked.faults.empty()) << test.what;
+    }
+}
+
+TEST(RankIndexEntries, FaultyLinesStayAndAreNamed) {
+    const std::vector<std::pair<std::string, index_fault>> cases = {
+        {"\\indexentry{Abel{}{1}", index_fault::unbalanced_braces},
+        {"\\indexentry{Abel\"}{1}", index_fault::unbalanced_braces},
+        {"\\indexentry{Abel\\}{1}", index_fault::unbalanced_braces},
+        {"\\indexentry{a!b!c!d}{1}", index_fault::too_many_levels},
+        {"\\indexentry{!b}{1}", index_fault::empty_key},
+        {"\\indexentry{a!!b}{1}", index_fault::empty_key},
+        {"\\indexentry{}{1}", index_fault::empty_key},
+        {"\\indexentry{@Abel}{1}", index_fault::empty_key},
+        {"\\indexentry{Abel@}{1}", index_fault::empty_text},
+        {"\\indexentry{a@b@c}{1}", index_fault::second_actual},
+        {"\\indexentry{a|b|c}{1}", index_fault::second_encapsulator},
+        {"\\indexentryAbel", index_fault::no_argument},
+    };
+    for (const auto& [line, fault] : cases) {
+        ranked_lines ranked = rank({"\\indexentry{Zorn}{1}", line, "\\indexentry{Abel}{2}"});
+        EXPECT_EQ(ranked.lines, (std::vector<std::string>{"\\indexentry{z0000002@Zorn}{1}", line,
+                                                          "\\indexentry{a0000001@Abel}{2}"}))
+            << line;
+        ASSERT_EQ(ranked.faults.size(), 1u) << line;
+        EXPECT_EQ(ranked.faults[0].line_number, 2u) << line;
+        EXPECT_EQ(ranked.faults[0].fault, fault) << line;
+    }
+    // Quoted and escaped braces do not count; a brace pair inside does.
+    ranked_lines fine =
+        rank({"\\indexentry{a\"{b}{1}", "\\indexentry{a\\{b}{1}", "\\indexentry{a{b}c}{1}"});
+    EXPECT_TRUE(fine.faults.empty());
+}
+
+TEST(RankIndexEntries, RankKeysKeepOneWidth) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 12000; ++i) lines.push_back("\\indexentry{k" + std::to_string(i) + "}{1}");
+    ranked_lines ranked = rank(lines);
+    // k0 < k1 < k2 < ... < k11999 by the numbers' values.
+    EXPECT_EQ(ranked.lines[0], "\\indexentry{k0000001@k0}{1}");
+    EXPECT_EQ(ranked.lines[11999], "\\indexentry{k0012000@k11999}{1}");
+}
+
+struct spelling_case {
+    std::vector<std::string> alike;  // all spelled as the first
+    std::string spelled;
+};
+
+TEST(SpellAsRead, NotationsOfOneName) {
+    const std::vector<spelling_case> cases = {
+        {{"M\"uller", "M\\\"uller", "M\\\"{u}ller", "M{\\\"u}ller", "Müller", "Mu\xcc\x88ller",
+          "M\\\" uller"},
+         "Müller"},
+        {{"Stra\"se", "Stra\\ss e", "Stra\\ss{}e", "Stra{\\ss}e", "Straße", "Stra\"ze"}, "Straße"},
+        {{"\\v{S}koda", "\\v Skoda", "{\\v S}koda", "\\v{{S}}koda", "Škoda"}, "Škoda"},
+        {{"\\c{C}elik", "\\c Celik", "Çelik"}, "Çelik"},
+        {{"Erd\\H{o}s", "Erd\\H os", "Erdős"}, "Erdős"},
+        {{"Dvo\\v{r}\\'ak", "Dvo\\v r\\'{a}k", "Dvořák"}, "Dvořák"},
+        {{"\\AA ngstr\\\"om", "\\AA{}ngstr\"om", "{\\AA}ngstr\\\"{o}m", "Ångström"}, "Ångström"},
+        {{"Bront\\\"e", "Brontë", "Bront\\\"{e}"}, "Brontë"},
+        {{"\\'\\i", "\\'{\\i}", "\\'i", "í"}, "í"},
+        {{"  de   Vries ", "de Vries", "de\tVries"}, "de Vries"},
+        {{"Haupt\"-bahnhof", "Haupt\\-bahnhof", "Hauptbahnhof"}, "Hauptbahnhof"},
+        {{"\\emph{Zebra}", "\\emph {Zebra}"}, "\\emph{}{Zebra}"},
+        {{"\\TeX book", "\\TeX{}book"}, "\\TeX{}book"},
+        {{"{Meier!}@Meier"}, "{Meier!}@Meier"},
+        {{"\\o{}re", "\\o re", "øre"}, "øre"},
+    };
+    for (const spelling_case& test : cases)
+        for (const std::string& text : test.alike)
+            EXPECT_EQ(spell_as_read(text), test.spelled) << text;
+}
+
+TEST(SpellAsRead, OtherNamesStayApart) {
+    const std::vector<std::pair<std::string, std::string>> apart = {
+        {"Mueller", "Müller"},      {"Muller", "Müller"},      {"Strasse", "Straße"},
+        {"meier", "Meier"},         {"Skoda", "Škoda"},        {"\\TeX{} book", "\\TeX book"},
+        {"{M\\\"u}ller", "Müller"}, {"Erd\\H o\\ s", "Erdős"}, {"{ab}", "ab"},
+    };
+    for (const auto& [first, second] : apart)
+        EXPECT_NE(spell_as_read(first), spell_as_read(second)) << first << " / " << second;
+}
+
+TEST(ReadInitial, TheFirstLetterAsDReadsIt) {
+    const std::vector<std::pair<std::string, char>> cases = {
+        {"\\v{S}koda", 's'},       {"\\\"Arger", 'a'}, {"Ärger", 'a'}, {"{Adam}@Zorn", 'a'},
+        {"\\AA ngstr\\\"om", 'a'}, {"1984", '0'},      {"!Bang", 0},   {"", 0},
+        {"\\emph{Zebra}", 'z'},    {"\xd0\xa7", 0},    {"Zorn", 'z'},
+    };
+    for (const auto& [text, initial] : cases) EXPECT_EQ(read_initial(text), initial) << text;
+}
+
+}  // namespace
