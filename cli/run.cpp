@@ -49,7 +49,7 @@ void sort_and_rewrite(std::vector<std::span<char>>& entries, const request& aske
     if (asked.replace_authors) {
         std::printf(message_killing, message_prefix);
         std::printf(message_killing_with, message_prefix, kill_name);
-        replace_repeated_authors(entries);
+        replace_repeated_authors(entries, asked.weighing == line_weighing::reading);
     }
     std::fputs(message_sorting_done, stdout);
     printed.line_open = false;

@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "collate/collate.h"
@@ -122,14 +123,35 @@ std::span<char> replace_author_groups(std::span<char> entry) {
     return {entry.data(), rest_to + rest_length};
 }
 
+// The text through the author groups; empty where there are none.
+std::string_view author_part(std::string_view entry) {
+    group_end_counter counter;
+    for (std::size_t position = 0; position < entry.size(); ++position)
+        if (counter.closes_author(entry[position])) return entry.substr(0, position + 1);
+    return {};
+}
+
+// Under -d: both authors spelled as read, the author groups' own braces
+// kept, agree as same_author compares.
+bool same_author_as_read(std::string_view entry, std::string_view previous) {
+    std::string_view author = author_part(entry);
+    std::string_view previous_author = author_part(previous);
+    if (author.empty() || previous_author.empty()) return false;
+    constexpr int author_group_depth = 2;
+    return same_author(spell_as_read(author, author_group_depth),
+                       spell_as_read(previous_author, author_group_depth));
+}
+
 }  // namespace
 
-void replace_repeated_authors(std::vector<std::span<char>>& entries) {
+void replace_repeated_authors(std::vector<std::span<char>>& entries, bool as_read) {
     auto text = [](std::span<char> entry) { return std::string_view(entry.data(), entry.size()); };
     // Backwards, so that each entry is compared with its predecessor as it
     // stood before any replacement.
     for (std::size_t slot = entries.size(); slot-- > 1;) {
-        if (same_author(text(entries[slot]), text(entries[slot - 1])))
+        std::string_view entry = text(entries[slot]);
+        std::string_view previous = text(entries[slot - 1]);
+        if (as_read ? same_author_as_read(entry, previous) : same_author(entry, previous))
             entries[slot] = replace_author_groups(entries[slot]);
     }
 }

@@ -139,6 +139,40 @@ TEST(ReplaceRepeatedAuthors, SmallTablesAndLongEntries) {
     EXPECT_EQ(long_entries[1], "{\\Ikillname{}}" + rest);
 }
 
+// Under -d an author is the same however its letters are written; other
+// letters, case and the author groups themselves still count.
+TEST(ReplaceRepeatedAuthors, AsReadUnderD) {
+    const std::vector<author_case> cases = {
+        {"{{M\\\"uller}{Wilhelm}}{B}", "{{Müller}{Wilhelm}}{A}", "{\\Ikillname{}}{A}"},
+        {"{{Müller}{Wilhelm}}{B}", "{{M\"uller}{Wilhelm}}{A}", "{\\Ikillname{}}{A}"},
+        {"{{M{\\\"u}ller}{Wilhelm}}{B}", "{{M\\\"{u}ller}{Wilhelm}}{A}", "{\\Ikillname{}}{A}"},
+        {"{{Stra\\ss{}e}{Anna}}{B}", "{{Stra\"se}{Anna}}{A}", "{\\Ikillname{}}{A}"},
+        {"{{Straße}{Anna}}{B}", "{{Stra\\ss e}{Anna}}{A}", "{\\Ikillname{}}{A}"},
+        {"{{\\v{S}koda}{Emil}}{B}", "{{Škoda}{Emil}}{A}", "{\\Ikillname{}}{A}"},
+        {"{{\\AA ngstr\\\"om}{Anders}}{B}", "{{Ångström}{Anders}}{A}", "{\\Ikillname{}}{A}"},
+        {"{{Erd\\H{o}s}{Paul}}{B}", "{{Erdős}{Paul}}{A}", "{\\Ikillname{}}{A}"},
+        {"{{Meier}{Hans  Otto}}{B}", "{{Meier}{Hans Otto}}{A}", "{\\Ikillname{}}{A}"},
+        // Other names stay apart.
+        {"{{Müller}{Wilhelm}}{B}", "{{Mueller}{Wilhelm}}{A}", "{{Mueller}{Wilhelm}}{A}"},
+        {"{{Muller}{Wilhelm}}{B}", "{{M\"uller}{Wilhelm}}{A}", "{{M\"uller}{Wilhelm}}{A}"},
+        {"{{Meier}{Hans}}{B}", "{{meier}{Hans}}{A}", "{{meier}{Hans}}{A}"},
+        // The author groups keep their braces: a one-letter given name too.
+        {"{{Meier}{H}}{B}", "{{Meier}{H}}{A}", "{\\Ikillname{}}{A}"},
+        {"{{Meier}{H}}{B}", "{{Meier}H}{A}", "{{Meier}H}{A}"},
+        {"{{Meier}{Hans}}", "{Meier}", "{Meier}"},
+    };
+    for (const author_case& test : cases) {
+        table entries = {test.previous, test.entry};
+        replace_repeated_authors(entries, true);
+        EXPECT_EQ(entries[1], test.expected)
+            << "«" << test.previous << "» then «" << test.entry << "»";
+    }
+    // Without -d the notations are other authors, as they always were.
+    table entries = {"{{Müller}{Wilhelm}}{B}", "{{M\\\"uller}{Wilhelm}}{A}"};
+    replace_repeated_authors(entries);
+    EXPECT_EQ(entries[1], "{{M\\\"uller}{Wilhelm}}{A}");
+}
+
 // find_hidden_keys names exactly what strip_hidden_keys removes.
 TEST(FindHiddenKeys, AgreesWithStripping) {
     const std::string alphabet = "{}@a!";

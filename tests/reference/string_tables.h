@@ -24,9 +24,9 @@ inline void strip_hidden_keys(std::vector<std::string>& lines) {
     lines = texts_of(table.entries);
 }
 
-inline void replace_repeated_authors(std::vector<std::string>& lines) {
+inline void replace_repeated_authors(std::vector<std::string>& lines, bool as_read = false) {
     entry_table table = make_entry_table(lines);
-    replace_repeated_authors(table.entries);
+    replace_repeated_authors(table.entries, as_read);
     lines = texts_of(table.entries);
 }
 

@@ -38,8 +38,12 @@ std::vector<std::pair<std::size_t, std::size_t>> find_hidden_keys(std::string_vi
 // entry before it, as that entry stood before this call.  The author is the
 // text through the second '}' that closes a group one level inside the first
 // group; blank ' - @ \ ^ ` ~ do not count in the comparison, braces and case
-// do.  The new text can be up to most_added_by_replacing characters longer,
-// which must fit behind each entry's NUL.  Allocates nothing.
-void replace_repeated_authors(std::vector<std::span<char>>& entries);
+// do.  `as_read` (-d): the two authors are compared as spell_as_read spells
+// them (the author groups' braces kept), so that «{{M\"uller}{Wilhelm}}»
+// repeats «{{Müller}{Wilhelm}}», but «{{Mueller}{Wilhelm}}» does not.  The
+// new text can be up to most_added_by_replacing characters longer, which must
+// fit behind each entry's NUL.  Allocates nothing but under `as_read`, where
+// it may throw std::bad_alloc.
+void replace_repeated_authors(std::vector<std::span<char>>& entries, bool as_read = false);
 
 #endif
