@@ -5,6 +5,9 @@ rem LaTeX run has written NAME.mvt, it sorts NAME.mvt into NAME.phy with
 rem kalmunex, builds the index NAME.ind from the \indexentry lines of NAME.mvt
 rem with makeindex, and runs LaTeX on NAME.tex again; each step only when its
 rem input exists, and it stops with the status of the first step that fails.
+rem Under -d, kalmunex -i first ranks the index entries in -d order into
+rem NAME.kix, and makeindex typesets that with the German index style
+rem kalmunex.ist, which stands beside this file.
 rem
 rem KALMUNEX, MAKEINDEX and LATEX hold the command lines that run the three
 rem programs (default: kalmunex, makeindex, latex), options included.
@@ -12,6 +15,7 @@ setlocal EnableExtensions
 
 set "options="
 set "name="
+set "reading="
 :arguments
 if "%~1"=="" goto named
 if "%~1"=="-h" goto help
@@ -24,6 +28,7 @@ if "%~1"=="-u" set "option= -u"
 if "%~1"=="-U" set "option= -u"
 if "%~1"=="-d" set "option= -d"
 if "%~1"=="-D" set "option= -d"
+if "%option%"==" -d" set "reading=yes"
 if defined option goto take_option
 set "argument=%~1"
 if "%argument:~0,1%"=="-" goto unknown
@@ -67,8 +72,20 @@ if not defined LATEX set "LATEX=latex"
 if not exist "%name%.mvt" goto typeset
 %KALMUNEX%%options% "%name%.mvt" "%name%.phy"
 if errorlevel 1 exit /b %errorlevel%
+if defined reading goto ranked_index
 rem Only the \indexentry lines are makeindex's; the status is makeindex's.
 findstr /b /l /c:"\indexentry" "%name%.mvt" | %MAKEINDEX% -o "%name%.ind" -t "%name%.ilg"
+if errorlevel 1 exit /b %errorlevel%
+goto typeset
+
+:ranked_index
+if exist "%~dp0kalmunex.ist" goto style_found
+echo kalm2e: kalmunex.ist is not beside %~f0 1>&2
+exit /b 1
+:style_found
+%KALMUNEX% -i "%name%.mvt" "%name%.kix"
+if errorlevel 1 exit /b %errorlevel%
+%MAKEINDEX% -s "%~dp0kalmunex.ist" -o "%name%.ind" -t "%name%.ilg" "%name%.kix"
 if errorlevel 1 exit /b %errorlevel%
 
 :typeset
@@ -88,11 +105,14 @@ echo Runs, each when its input exists:
 echo   kalmunex [-K] [-u] [-d] NAME.mvt NAME.phy   sort the entries
 echo   makeindex -o NAME.ind -t NAME.ilg          the index, from the \indexentry lines
 echo   latex NAME                                 typeset again
-echo and stops with the failing program's status.
+echo and stops with the failing program's status.  Under -d the index is made by
+echo   kalmunex -i NAME.mvt NAME.kix              rank the index entries in -d order
+echo   makeindex -s kalmunex.ist -o NAME.ind -t NAME.ilg NAME.kix
 echo.
 echo   -K, -k   replace repeated authors by \Ikillname{}
 echo   -u, -U   weigh UTF-8 letters as their German transliteration
-echo   -d, -D   sort as a German reader expects (implies -u)
+echo   -d, -D   sort as a German reader expects (implies -u); the index too,
+echo            with letter headings
 echo   -h, --help  show this text
 echo.
 echo KALMUNEX, MAKEINDEX and LATEX hold the command lines to run instead, for

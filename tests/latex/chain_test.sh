@@ -39,7 +39,7 @@ fail() {
 enter() {
     mkdir "$work/$1" && cd "$work/$1"
     cp "$source_dir/examples/kalmunex.sty" "$source_dir/examples/buch.tex" \
-        "$source_dir/examples/buch-utf8.tex" .
+        "$source_dir/examples/buch-utf8.tex" "$source_dir/examples/buch-register.tex" .
 }
 
 # The text of a PDF, without empty lines; an accent that the font sets
@@ -64,10 +64,10 @@ kalmunex record: {Meierhofer}{Anna} | Gedichte
 kalmunex record: {M"uller}{Wilhelm} | Balladen
 kalmunex record: \Ikillname {} | Winterreise
 kalmunex record: {\"Ohler}{Anna} | Reisen durch Stra"sen'
-# The list in German order, the surnames once each in the index (M\"uller
-# and M"uller, the hidden key's Meier and Meier alike), a dash for a
-# repeated author.
-expected_pdf='Bücher
+# The list in German order, the surnames once each in the index under their
+# letters (M\"uller and M"uller, the hidden key's Meier and Meier alike), a
+# dash for a repeated author.
+expected_list='Bücher
 Meier, Hans: Briefe
 —: Chronik
 Meier, Zacharias: Tagebuch
@@ -75,14 +75,19 @@ Meierhofer, Anna: Gedichte
 Müller, Wilhelm: Balladen
 —: Winterreise
 Öhler, Anna: Reisen durch Straßen
-1
+1'
+expected_pdf="$expected_list
 Index
+M
 Meier, 1
 Meierhofer, 1
 Müller, 1
+O
 Öhler, 1
-2'
-expected_utf8_pdf='Bücher
+2"
+# The hidden key {Abel}@Zorn files Zorn among the A's, in the index as in
+# the list.
+expected_utf8_list='Bücher
 Zorn, Otto: Briefe
 Abt, Anna: Gedichte
 Fontane, Theodor: Der Stechlin
@@ -91,15 +96,20 @@ Maier, Hans: Chronik
 Müller, Wilhelm: Balladen
 —: Winterreise
 Öhler, Anna: Reisen
-1
+1'
+expected_utf8_pdf="$expected_utf8_list
 Index
+A
+Zorn, 1
 Abt, 1
+F
 Fontane, 1
+M
 Maier, 1
 Müller, 1
+O
 Öhler, 1
-Zorn, 1
-2'
+2"
 
 check_results() {
     [ "$(cat buch.phy)" = "$expected_phy" ] || fail "$1: buch.phy holds: $(cat buch.phy)"
@@ -135,7 +145,7 @@ latex -interaction=nonstopmode buch >/dev/null
 LATEX="latex -interaction=nonstopmode" MAKEINDEX="makeindex -q" "$kalm2e" -K buch.tex \
     >kalm2e.out 2>&1 || fail "kalm2e: $(cat kalm2e.out)"
 check_results kalm2e
-[ "$(ls)" = "$(printf 'buch-utf8.tex\nbuch.aux\nbuch.dvi\nbuch.ilg\nbuch.ind\nbuch.log\nbuch.mvt\nbuch.phy\nbuch.tex\nkalm2e.out\nkalmunex.sty')" ] ||
+[ "$(ls)" = "$(printf 'buch-register.tex\nbuch-utf8.tex\nbuch.aux\nbuch.dvi\nbuch.ilg\nbuch.ind\nbuch.log\nbuch.mvt\nbuch.phy\nbuch.tex\nkalm2e.out\nkalmunex.sty')" ] ||
     fail "kalm2e left other files: $(ls)"
 
 # A failing kalmunex stops the chain: makeindex and LaTeX must not run.
@@ -173,7 +183,8 @@ expect_kalmunex '-K -u buch.mvt buch.phy' -k -U buch.mvt
 expect_kalmunex 'my.book.mvt my.book.phy' my.book
 expect_kalmunex 'my.book.mvt my.book.phy' my.book.tex
 expect_kalmunex './-neg.mvt ./-neg.phy' -- -neg
-expect_kalmunex '-K -d buch.mvt buch.phy' -K -D buch
+# Under -d the index entries are ranked too.
+expect_kalmunex "$(printf '%s\n' '-K -d buch.mvt buch.phy' '-i buch.mvt buch.kix')" -K -D buch
 
 # A record that holds \indexentry further on is kalmunex's: only lines that
 # begin with it are makeindex's.
@@ -217,14 +228,15 @@ STUB
 chmod +x kalmunex-logged
 cat >latexmkrc <<RC
 \$kalmunex = './kalmunex-logged';
-\$kalmunex_options = '-K -u';
+\$kalmunex_options = '-K -d';
 \$pdf_mode = 1;
 do '$rules' or die "kalmunex rules: \$!\$@";
 RC
 latexmk -pdf -interaction=nonstopmode buch >latexmk.out 2>&1 || fail "latexmk: $(tail -n 20 latexmk.out)"
 check_results latexmk
 [ "$(pdf_text buch.pdf)" = "$expected_pdf" ] || fail "latexmk: buch.pdf shows: $(pdf_text buch.pdf)"
-grep -qx -e '-K -u buch.mvt buch.phy' kalmunex.args || fail "latexmk: kalmunex got $(cat kalmunex.args)"
+grep -qx -e '-K -d buch.mvt buch.phy' kalmunex.args || fail "latexmk: kalmunex got $(cat kalmunex.args)"
+grep -qx -e '-i buch.mvt buch.kix' kalmunex.args || fail "latexmk: kalmunex got $(cat kalmunex.args)"
 printf '%s\n' '\kalmunexrecord{{Index}{Ida}}{Ein \indexentry im Titel}' '\indexentry{Ida}{1}' >mixed.mvt
 cat >mixed.pl <<PL
 our \$makeindex = 'makeindex %O -o %D %S';
@@ -241,15 +253,105 @@ perl mixed.pl >mixed.out 2>&1 || fail "the rules on mixed.mvt: $(cat mixed.out)"
     fail "latexmk rules: mixed.phy holds: $(cat mixed.phy)"
 grep -q '(1 entries accepted, 0 rejected)' mixed.ilg || fail "latexmk rules: mixed.ilg: $(cat mixed.ilg)"
 latexmk -C buch >/dev/null 2>&1
-for made in buch.phy buch.ind buch.ilg buch.mvt; do
+for made in buch.phy buch.kix buch.ind buch.ilg buch.mvt; do
     [ ! -e "$made" ] || fail "latexmk -C left $made"
 done
 
-# The UTF-8 document through kalm2e -u.
+# The UTF-8 document through kalm2e -u: the list as under -d; without -d
+# makeindex gets the \indexentry lines as they are, and no .kix is made.
 enter utf8
 pdflatex -interaction=nonstopmode buch-utf8 >/dev/null
 LATEX="pdflatex -interaction=nonstopmode" "$kalm2e" -u -K buch-utf8 >kalm2e.out 2>&1 ||
     fail "kalm2e -u: $(cat kalm2e.out)"
-[ "$(pdf_text buch-utf8.pdf)" = "$expected_utf8_pdf" ] ||
-    fail "kalm2e -u: buch-utf8.pdf shows: $(pdf_text buch-utf8.pdf)"
+pdf_text buch-utf8.pdf | sed '/^1$/q' >list.txt
+[ "$(cat list.txt)" = "$expected_utf8_list" ] || fail "kalm2e -u: buch-utf8.pdf shows: $(pdf_text buch-utf8.pdf)"
+[ ! -e buch-utf8.kix ] || fail "kalm2e -u made buch-utf8.kix"
+
+# The book of names, through kalm2e -d and through latexmk with -d: every
+# name once in the index, in the list's order, under its letter, with the
+# German headings.
+check_register() {
+    pdf_text buch-register.pdf >register.txt
+    python3 - register.txt "$1" <<'CHECK' || fail "$1: buch-register.pdf shows: $(cat register.txt)"
+import sys
+lines = open(sys.argv[1], encoding="utf-8").read().split("\n")
+books = lines[lines.index("Bücher") + 1:lines.index("Index")]
+index = lines[lines.index("Index") + 1:]
+# The list's surnames in its order, each once; a dash repeats the one before.
+surnames = []
+for book in books:
+    surname = book.split(": ")[0].split(", ")[0]
+    if ": " in book and surname != "—" and surname not in surnames:
+        surnames.append(surname)
+headings = {"Zahlen", "Symbole"} | {chr(c) for c in range(ord("A"), ord("Z") + 1)}
+heading, filed = None, []
+for line in index:
+    if line in headings:
+        heading = line
+    elif ", " in line:
+        filed.append((line.rsplit(", ", 1)[0], heading))
+names = [name for name, _ in filed]
+failures = []
+if names != surnames:
+    failures.append("the index's names %s are not the list's %s" % (names, surnames))
+expected = {"Škoda": "S", "Čapek": "C", "Çelik": "C", "Celan": "C", "Erdős": "E", "Dvořák": "D",
+            "Ångström": "A", "Abel": "A", "Müller": "M", "Mueller": "M", "Strauß": "S",
+            "Strauss": "S", "Meyer-Förster": "M", "Meyerbeer": "M", "Brontë": "B",
+            "Schmidtbonn": "S", "4711": "Zahlen", "Ludwig 2": "L", "Ludwig 14": "L"}
+for name, heading in filed:
+    if name in expected and expected[name] != heading:
+        failures.append("%s under %s" % (name, heading))
+for name in expected:
+    if name not in names:
+        failures.append("%s missing" % name)
+order = [heading for _, heading in filed]
+if order != sorted(order, key=lambda h: (h != "Symbole", h != "Zahlen", h)):
+    failures.append("headings out of order: %s" % order)
+if failures:
+    print("\n".join(failures))
+    sys.exit(1)
+CHECK
+}
+enter register
+pdflatex -interaction=nonstopmode buch-register >/dev/null
+LATEX="pdflatex -interaction=nonstopmode" "$kalm2e" -d -K buch-register >kalm2e.out 2>&1 ||
+    fail "kalm2e -d: $(cat kalm2e.out)"
+check_register "kalm2e -d"
+grep -q '(32 entries accepted, 0 rejected)' buch-register.ilg || fail "kalm2e -d: $(cat buch-register.ilg)"
+enter register-latexmk
+cat >latexmkrc <<RC
+\$kalmunex_options = '-d -K';
+\$pdf_mode = 1;
+do '$rules' or die "kalmunex rules: \$!\$@";
+RC
+latexmk -pdf -interaction=nonstopmode buch-register >latexmk.out 2>&1 ||
+    fail "latexmk -d: $(tail -n 20 latexmk.out)"
+check_register "latexmk -d"
+
+# The README's latexmk lines for a document's own subject index, with the
+# style where this build has it.
+mkdir "$work/subject" && cd "$work/subject"
+cat >subject.tex <<'TEX'
+\documentclass{article}
+\usepackage[ngerman]{babel}
+\usepackage{makeidx}
+\makeindex
+\begin{document}
+Text\index{\v{S}koda}\index{M\"uller}\index{Müller!Wilhelm}\index{Abel|textbf}\index{1848}
+\printindex
+\end{document}
+TEX
+# shellcheck disable=SC2016 # Perl's variables, as written
+{
+    echo '$pdf_mode = 1;'
+    sed -n '/^A document.s own subject index/,/^## /p' "$source_dir/README.md" |
+        grep -e '^\$makeindex = ' -e '^push @generated_exts' |
+        sed "s|~/.local/share/kalmunex/kalmunex.ist|${rules%/*}/kalmunex.ist|"
+} >latexmkrc
+[ "$(wc -l <latexmkrc)" -eq 3 ] || fail "the README's subject index lines: $(cat latexmkrc)"
+latexmk -pdf -interaction=nonstopmode subject >latexmk.out 2>&1 || fail "subject index: $(tail -n 20 latexmk.out)"
+[ "$(pdf_text subject.pdf | sed -n '/^Index$/,$p')" = "$(printf '%s\n' Index Zahlen '1848, 1' A 'Abel, 1' M 'Müller, 1' 'Wilhelm, 1' S 'Škoda, 1' 2)" ] ||
+    fail "subject index: subject.pdf shows: $(pdf_text subject.pdf)"
+latexmk -C subject >/dev/null 2>&1
+[ ! -e subject.kix ] || fail "latexmk -C left subject.kix"
 echo "the chain passed"

@@ -8,7 +8,7 @@ stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 
 DESTDIR=$stage cmake --install "$build_dir" --prefix /opt/kalmunex >/dev/null
-for file in bin/kalmunex bin/kalm2e share/man/man1/kalmunex.1.gz share/man/man1/kalm2e.1.gz share/kalmunex/kalmunex.latexmkrc; do
+for file in bin/kalmunex bin/kalm2e share/man/man1/kalmunex.1.gz share/man/man1/kalm2e.1.gz share/kalmunex/kalmunex.latexmkrc share/kalmunex/kalmunex.ist; do
     [ -f "$stage/opt/kalmunex/$file" ] || { echo "FAILED: not installed: $file"; exit 1; }
 done
 [ -x "$stage/opt/kalmunex/bin/kalm2e" ] || { echo "FAILED: kalm2e is not executable"; exit 1; }

@@ -29,7 +29,7 @@ esac
 dpkg-deb -x "$deb" "$work/root"
 usr=$work/root/usr
 for file in bin/kalmunex bin/kalm2e share/man/man1/kalmunex.1.gz share/man/man1/kalm2e.1.gz \
-    share/kalmunex/kalmunex.latexmkrc; do
+    share/kalmunex/kalmunex.latexmkrc share/kalmunex/kalmunex.ist; do
     [ -f "$usr/$file" ] || fail "not in the package: $file"
 done
 # Nothing beyond the C library: the C++ runtime is linked in.

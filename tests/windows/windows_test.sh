@@ -131,7 +131,7 @@ lay_out "$examples/buch.mvt"
 cd "$work/windows"
 x86_64-w64-mingw32-g++-posix -static -O2 -o stub.exe "$source_dir/tests/windows/stub.cpp"
 cp "$exe" kalmunex.exe
-cp "$source_dir/chain/kalm2e.cmd" .
+cp "$source_dir/chain/kalm2e.cmd" "$source_dir/chain/kalmunex.ist" .
 printf 'x\n' >buch.tex
 cp buch.mvt my.book.mvt
 cp buch.mvt ./-neg.mvt
@@ -151,7 +151,9 @@ KALMUNEX=kalmunex.exe chain -k buch
 cmp -s buch.phy linux.phy || fail "kalm2e.cmd -k buch: buch.phy differs from the Linux build's"
 export KALMUNEX="stub.exe kalmunex"
 chain -U -D my.book.tex
-[ "$calls" = "$(printf 'kalmunex -u -d my.book.mvt my.book.phy\nmakeindex -o my.book.ind -t my.book.ilg')" ] ||
+# Under -d the index entries are ranked first, and typeset with the style
+# beside kalm2e.cmd.
+[ "$(echo "$calls" | sed 's/-s [^ ]*\\kalmunex\.ist /-s kalmunex.ist /')" = "$(printf 'kalmunex -u -d my.book.mvt my.book.phy\nkalmunex -i my.book.mvt my.book.kix\nmakeindex -s kalmunex.ist -o my.book.ind -t my.book.ilg my.book.kix')" ] ||
     fail "kalm2e.cmd -U -D my.book.tex: $calls"
 chain -- -neg
 [ "$(echo "$calls" | head -n 1)" = 'kalmunex .\-neg.mvt .\-neg.phy' ] || fail "kalm2e.cmd -- -neg: $calls"
@@ -172,6 +174,6 @@ cd "$source_dir/build/windows"
 rm -f kalmunex-*-win64.zip
 cpack >"$work/cpack.out" 2>&1 || fail "cpack: $(cat "$work/cpack.out")"
 listing=$(python3 -c 'import sys, zipfile; print("\n".join(sorted(zipfile.ZipFile(sys.argv[1]).namelist())))' kalmunex-*-win64.zip)
-[ "$listing" = "$(printf 'README.md\nbuch-utf8.tex\nbuch.mvt\nbuch.tex\nkalm2e.cmd\nkalm2e.html\nkalmunex.exe\nkalmunex.html\nkalmunex.latexmkrc\nkalmunex.sty')" ] ||
+[ "$listing" = "$(printf 'README.md\nbuch-utf8.tex\nbuch.mvt\nbuch.tex\nkalm2e.cmd\nkalm2e.html\nkalmunex.exe\nkalmunex.html\nkalmunex.ist\nkalmunex.latexmkrc\nkalmunex.sty')" ] ||
     fail "the zip holds: $listing"
 echo "kalmunex.exe under Wine wrote what the Linux build writes"
