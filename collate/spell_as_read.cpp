@@ -1,6 +1,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "collate/collate.h"
 #include "collation_tables.h"
@@ -73,57 +75,80 @@ struct speller {
         return end;
     }
 
-    // Spells from `position` to the '}' that closes the group (left there)
-    // or the end; `position` ends there.
-    std::string spell_group(std::size_t& position, int depth) const;
+    // The letter that an accent's argument at `position` is, inside any
+    // number of braces (the dotless \i and \j as i and j), and where the
+    // argument ends; nothing where it is no letter.
+    std::optional<std::pair<char, std::size_t>> accent_argument(std::size_t position) const;
 
     // The accent `accent` on the argument that begins at `position`, as the
-    // letter it makes where there is one.
-    std::string spell_accent(char accent, std::size_t& position, int depth) const;
+    // letter it makes where there is one; otherwise the accent alone, and
+    // its argument is spelled as any other text.
+    std::string spell_accent(char accent, std::size_t& position) const;
+
+    // The whole text; groups are gathered on a stack of their own, so that
+    // no depth of braces can exhaust the program's.
+    std::string spell() const;
 };
 
-std::string speller::spell_accent(char accent, std::size_t& position, int depth) const {
+std::optional<std::pair<char, std::size_t>> speller::accent_argument(std::size_t position) const {
     position = skip_blanks(position);
-    std::string argument;
-    if (at(position) == '{') {
-        ++position;
-        argument = spell_group(position, depth + 1);
-        if (at(position) == '}') ++position;
-    } else if (is_ascii_letter(at(position))) {
-        argument = text.substr(position++, 1);
-    } else if (at(position) == '\\' && is_ascii_letter(at(position + 1))) {
-        std::size_t end = position + 1;
-        while (is_ascii_letter(at(end))) ++end;
-        std::string_view name = text.substr(position + 1, end - position - 1);
-        position = end_of_control_word(end);
-        argument = spell_letter_word(name).value_or("\\" + std::string(name) + "{}");
+    std::size_t braces = 0;
+    while (at(position) == '{') position = skip_blanks(position + 1), ++braces;
+    char letter = 0;
+    if (is_ascii_letter(at(position))) {
+        letter = text[position++];
+    } else if (at(position) == '\\' && (at(position + 1) == 'i' || at(position + 1) == 'j') &&
+               !is_ascii_letter(at(position + 2))) {
+        letter = text[position + 1];
+        position = braces > 0 ? skip_blanks(position + 2) : end_of_control_word(position + 2);
+    } else {
+        return std::nullopt;
     }
-    // The dotless i and j carry accents as i and j do.
-    if (argument == "\xc4\xb1") argument = "i";
-    if (argument == "\xc8\xb7") argument = "j";
-    if (argument.size() == 1) {
-        if (const tex_accent* made = find_accent(accent, argument[0])) return made->spelled;
+    for (; braces > 0; --braces) {
+        position = skip_blanks(position);
+        if (at(position) != '}') return std::nullopt;
+        ++position;
+    }
+    return std::pair(letter, position);
+}
+
+std::string speller::spell_accent(char accent, std::size_t& position) const {
+    auto argument = accent_argument(position);
+    if (argument) {
+        if (const tex_accent* made = find_accent(accent, argument->first)) {
+            position = argument->second;
+            return made->spelled;
+        }
     }
     std::string spelled = "\\";
     spelled += accent;
-    if (accent_words.find(accent) != std::string_view::npos) spelled += "{}";
-    return spelled + "{" + argument + "}";
+    spelled += "{}";
+    return spelled;
 }
 
-std::string speller::spell_group(std::size_t& position, int depth) const {
-    std::string spelled;
-    while (position < text.size()) {
+std::string speller::spell() const {
+    std::vector<std::string> groups(1);  // the text, then each open group
+    for (std::size_t position = 0; position < text.size();) {
+        std::string& spelled = groups.back();
         unsigned char c = at(position);
-        if (c == '}') break;
         if (c == '{') {
+            groups.emplace_back();
             ++position;
-            std::string inner = spell_group(position, depth + 1);
-            bool closed = at(position) == '}';
-            if (closed) ++position;
-            if (closed && depth >= kept_depth && (inner.empty() || is_one_letter(inner))) {
-                spelled += inner;
+            continue;
+        }
+        if (c == '}') {
+            ++position;
+            if (groups.size() == 1) {
+                spelled += '}';  // it closes nothing
+                continue;
+            }
+            std::string inner = std::move(groups.back());
+            groups.pop_back();
+            auto depth = static_cast<int>(groups.size()) - 1;  // where the group opened
+            if (depth >= kept_depth && (inner.empty() || is_one_letter(inner))) {
+                groups.back() += inner;
             } else {
-                spelled += '{' + inner + (closed ? "}" : "");
+                groups.back() += '{' + inner + '}';
             }
             continue;
         }
@@ -135,7 +160,7 @@ std::string speller::spell_group(std::size_t& position, int depth) const {
             if (auto letter = spell_letter_word(name)) {
                 spelled += *letter;
             } else if (name.size() == 1 && accent_words.find(name[0]) != std::string_view::npos) {
-                spelled += spell_accent(name[0], position, depth);
+                spelled += spell_accent(name[0], position);
             } else {
                 // Spelled with an empty group, which ends it however it was ended.
                 spelled += "\\" + std::string(name) + "{}";
@@ -147,7 +172,7 @@ std::string speller::spell_group(std::size_t& position, int depth) const {
             position += next == 0 || next >= 0x80 ? 1 : 2;
             if (next != 0 &&
                 accent_symbols.find(static_cast<char>(next)) != std::string_view::npos) {
-                spelled += spell_accent(static_cast<char>(next), position, depth);
+                spelled += spell_accent(static_cast<char>(next), position);
             } else if (next == ' ') {
                 spelled += ' ';
             } else if (next != '-') {  // a discretionary hyphen weighs nothing
@@ -199,19 +224,20 @@ std::string speller::spell_group(std::size_t& position, int depth) const {
         spelled += c == '\t' ? ' ' : static_cast<char>(c);
         ++position;
     }
-    return spelled;
+    // Groups that the text leaves open keep their brace.
+    while (groups.size() > 1) {
+        std::string inner = std::move(groups.back());
+        groups.pop_back();
+        groups.back() += '{' + inner;
+    }
+    return std::move(groups.front());
 }
 
 }  // namespace
 }  // namespace collation_detail
 
 std::string spell_as_read(std::string_view text, int kept_depth) {
-    collation_detail::speller speller{text, kept_depth};
-    std::string whole;
-    for (std::size_t position = 0; position < text.size();) {
-        whole += speller.spell_group(position, 0);
-        if (position < text.size()) whole += text[position++];  // a '}' that closes nothing
-    }
+    std::string whole = collation_detail::speller{text, kept_depth}.spell();
     // Runs of blanks as one, none at either end.
     std::string spelled;
     spelled.reserve(whole.size());

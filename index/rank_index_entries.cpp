@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <numeric>
 #include <string>
 #include <string_view>
@@ -105,6 +106,8 @@ void give_rank_keys(std::vector<level_group>& groups) {
     }
     std::vector<std::size_t> by_key = reading_ordinals(keys);
     std::vector<std::size_t> by_text = reading_ordinals(texts);
+    keys = {};
+    texts = {};
     std::vector<std::size_t> order(groups.size());
     std::iota(order.begin(), order.end(), 0);
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
@@ -126,6 +129,11 @@ void give_rank_keys(std::vector<level_group>& groups) {
             group.rank_key += number;
         }
     }
+    // Only the rank keys and the texts as written are needed from here on.
+    for (level_group& group : groups) {
+        group.key = {};
+        group.text = {};
+    }
 }
 
 }  // namespace
@@ -134,46 +142,47 @@ ranked_index rank_index_entries(const std::vector<std::span<char>>& lines,
                                 const std::vector<std::size_t>& line_numbers) {
     ranked_index ranked;
     std::vector<level_groups> levels(3);
-    struct entry_groups {
-        parsed_index_entry parsed;
-        std::array<std::size_t, 3> groups{};
-        bool faulty = false;
-    };
-    std::vector<entry_groups> entries(lines.size());
+    // Each line's groups; the lines are taken apart again when they are
+    // written, which costs less than keeping what was found.
+    std::vector<std::array<std::size_t, 3>> entry_groups(lines.size());
+    std::size_t size = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         std::string_view line(lines[i].data(), lines[i].size());
+        size += line.size() + 1;
         auto parsed = parse_index_entry(line);
         if (auto* fault = std::get_if<index_fault>(&parsed)) {
             ranked.faults.push_back({line_numbers[i], *fault});
-            entries[i].faulty = true;
             continue;
         }
-        entries[i].parsed = std::get<parsed_index_entry>(parsed);
-        for (std::size_t l = 0; l < entries[i].parsed.level_count; ++l)
-            entries[i].groups[l] = group_of(levels[l], entries[i].parsed.levels[l]);
+        const auto& entry = std::get<parsed_index_entry>(parsed);
+        for (std::size_t l = 0; l < entry.level_count; ++l)
+            entry_groups[i][l] = group_of(levels[l], entry.levels[l]);
+        size += entry.level_count * (least_rank_digits + 2);
     }
     for (level_groups& level : levels) {
-        level.by_spelling.clear();
+        level.by_spelling = {};
         give_rank_keys(level.groups);
     }
 
     std::vector<std::size_t> ends;
     ends.reserve(lines.size());
+    ranked.texts.reserve(size);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         std::string_view line(lines[i].data(), lines[i].size());
-        if (entries[i].faulty) {
+        auto parsed = parse_index_entry(line);
+        if (std::holds_alternative<index_fault>(parsed)) {
             ranked.texts += line;
         } else {
-            const parsed_index_entry& parsed = entries[i].parsed;
-            ranked.texts += line.substr(0, parsed.levels_begin);
-            for (std::size_t l = 0; l < parsed.level_count; ++l) {
-                const level_group& group = levels[l].groups[entries[i].groups[l]];
+            const auto& entry = std::get<parsed_index_entry>(parsed);
+            ranked.texts += line.substr(0, entry.levels_begin);
+            for (std::size_t l = 0; l < entry.level_count; ++l) {
+                const level_group& group = levels[l].groups[entry_groups[i][l]];
                 if (l > 0) ranked.texts += '!';
                 ranked.texts += group.rank_key;
                 ranked.texts += '@';
                 ranked.texts += group.written_text;
             }
-            ranked.texts += line.substr(parsed.levels_end);
+            ranked.texts += line.substr(entry.levels_end);
         }
         ends.push_back(ranked.texts.size());
         ranked.texts += '\0';

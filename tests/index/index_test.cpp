@@ -160,6 +160,15 @@ TEST(SpellAsRead, NotationsOfOneName) {
             EXPECT_EQ(spell_as_read(text), test.spelled) << text;
 }
 
+// Braces of any depth, closed or left open.
+TEST(SpellAsRead, DeepBraces) {
+    const std::size_t depth = 1 << 20;
+    EXPECT_EQ(spell_as_read(std::string(depth, '{') + "a" + std::string(depth, '}')), "a");
+    EXPECT_EQ(spell_as_read(std::string(depth, '{') + "ab"), std::string(depth, '{') + "ab");
+    EXPECT_EQ(spell_as_read("\\\"" + std::string(depth, '{') + "u" + std::string(depth, '}')),
+              "ü");
+}
+
 TEST(SpellAsRead, OtherNamesStayApart) {
     const std::vector<std::pair<std::string, std::string>> apart = {
         {"Mueller", "Müller"},      {"Muller", "Müller"},      {"Strasse", "Straße"},
