@@ -85,8 +85,8 @@ struct speller {
     // its argument is spelled as any other text.
     std::string spell_accent(char accent, std::size_t& position) const;
 
-    // The whole text; groups are gathered on a stack of their own, so that
-    // no depth of braces can exhaust the program's.
+    // The whole text, in one pass that keeps where the open groups begin:
+    // no depth of braces exhausts the stack or copies a group twice.
     std::string spell() const;
 };
 
@@ -127,28 +127,30 @@ std::string speller::spell_accent(char accent, std::size_t& position) const {
 }
 
 std::string speller::spell() const {
-    std::vector<std::string> groups(1);  // the text, then each open group
+    std::string spelled;
+    std::vector<std::size_t> open_groups;  // where each open group's brace is in `spelled`
     for (std::size_t position = 0; position < text.size();) {
-        std::string& spelled = groups.back();
         unsigned char c = at(position);
         if (c == '{') {
-            groups.emplace_back();
+            open_groups.push_back(spelled.size());
+            spelled += '{';
             ++position;
             continue;
         }
         if (c == '}') {
             ++position;
-            if (groups.size() == 1) {
+            if (open_groups.empty()) {
                 spelled += '}';  // it closes nothing
                 continue;
             }
-            std::string inner = std::move(groups.back());
-            groups.pop_back();
-            auto depth = static_cast<int>(groups.size()) - 1;  // where the group opened
+            std::size_t brace = open_groups.back();
+            open_groups.pop_back();
+            auto depth = static_cast<int>(open_groups.size());  // where the group opened
+            std::string_view inner = std::string_view(spelled).substr(brace + 1);
             if (depth >= kept_depth && (inner.empty() || is_one_letter(inner))) {
-                groups.back() += inner;
+                spelled.erase(brace, 1);  // at most one letter behind it
             } else {
-                groups.back() += '{' + inner + '}';
+                spelled += '}';
             }
             continue;
         }
@@ -224,13 +226,7 @@ std::string speller::spell() const {
         spelled += c == '\t' ? ' ' : static_cast<char>(c);
         ++position;
     }
-    // Groups that the text leaves open keep their brace.
-    while (groups.size() > 1) {
-        std::string inner = std::move(groups.back());
-        groups.pop_back();
-        groups.back() += '{' + inner;
-    }
-    return std::move(groups.front());
+    return spelled;  // groups that the text leaves open keep their brace
 }
 
 }  // namespace
