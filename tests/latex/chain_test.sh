@@ -244,6 +244,28 @@ perl mixed.pl >mixed.out 2>&1 || fail "the rules on mixed.mvt: $(cat mixed.out)"
 [ "$(cat mixed.phy)" = '\kalmunexrecord{{Index}{Ida}}{Ein \indexentry im Titel}' ] ||
     fail "latexmk rules: mixed.phy holds: $(cat mixed.phy)"
 grep -q '(1 entries accepted, 0 rejected)' mixed.ilg || fail "latexmk rules: mixed.ilg: $(cat mixed.ilg)"
+# Unset, $kalmunex is the kalmunex.exe beside the rules, as in the Windows
+# zip unpacked into any folder.
+beside="$work/Programme für TeX"
+mkdir "$beside"
+cp "$rules" "$beside/kalmunex.latexmkrc"
+cat >"$beside/kalmunex.exe" <<STUB
+#!/bin/sh
+echo "\$*" >beside.args
+exec '$kalmunex' "\$@"
+STUB
+chmod +x "$beside/kalmunex.exe"
+cat >beside.pl <<PL
+sub add_cus_dep {}
+our @generated_exts;
+our \$clean_full_ext = '';
+do '$beside/kalmunex.latexmkrc' or die "rules: \$!\$@";
+kalmunex_mvt_to_phy('mixed') == 0 or die "kalmunex failed";
+PL
+rm mixed.phy
+perl beside.pl >beside.out 2>&1 || fail "the rules beside kalmunex.exe: $(cat beside.out)"
+[ "$(cat beside.args)" = 'mixed.mvt mixed.phy' ] || fail "the rules did not run the kalmunex.exe beside them"
+[ -s mixed.phy ] || fail "the rules beside kalmunex.exe made no mixed.phy"
 latexmk -C buch >/dev/null 2>&1
 for made in buch.phy buch.ind buch.ilg buch.mvt; do
     [ ! -e "$made" ] || fail "latexmk -C left $made"
