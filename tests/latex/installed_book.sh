@@ -12,7 +12,7 @@ bin_dir=$2
 book=$3
 
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/../require_tools.sh"
+. "$here/../support/require_tools.sh"
 require_tools pdflatex makeindex latexmk pdftotext kpsewhich python3
 fail() {
     echo "FAILED: $*"

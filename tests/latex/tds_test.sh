@@ -8,7 +8,7 @@ set -eu
 build_dir=$1
 kalmunex=$2
 source_dir=$3
-. "$(dirname "$0")/../require_tools.sh"
+. "$(dirname "$0")/../support/require_tools.sh"
 require_tools pdflatex mandoc pdftotext python3
 fail() {
     echo "FAILED: $*"

@@ -7,7 +7,7 @@ set -eu
 pdf=$1
 source_dir=$2
 version=$3
-. "$(dirname "$0")/require_tools.sh"
+. "$(dirname "$0")/../support/require_tools.sh"
 require_tools pdflatex pdftotext python3
 fail() {
     echo "FAILED: $*"
