@@ -47,10 +47,21 @@ gzip -dc "$usr/share/man/man1/kalmunex.1.gz" | grep -q '/usr/share/texmf/scripts
 if command -v pdflatex >/dev/null 2>&1; then
     [ -f "$texmf/doc/latex/kalmunex/kalmunex.pdf" ] || fail "not in the package: the manual kalmunex.pdf"
 fi
-# Installing and removing the package wakes the trigger of the TeX tree,
-# whose owner (tex-common) then refreshes the tree's file name database.
-[ "$(dpkg-deb -I "$deb" triggers)" = "activate-noawait /usr/share/texmf" ] ||
-    fail "the package's triggers: $(dpkg-deb -I "$deb" triggers 2>&1)"
+# Installing and removing the package must wake tex-common's file trigger,
+# which refreshes the file name database: every file of the package's TeX
+# tree lies under a folder that tex-common watches.
+watched=/var/lib/dpkg/info/tex-common.triggers
+if [ -f "$watched" ]; then
+    dpkg-deb -c "$deb" | sed -n 's|.* \./\(usr/share/texmf/.*[^/]\)$|/\1|p' >"$work/texmf.files"
+    [ -s "$work/texmf.files" ] || fail "the package has no files under /usr/share/texmf"
+    while IFS= read -r file; do
+        under=false
+        for folder in $(sed -n 's|^interest-noawait \(/.*\)|\1|p' "$watched"); do
+            case $file in "$folder"/*) under=true ;; esac
+        done
+        $under || fail "$file is in no folder whose changes tex-common answers"
+    done <"$work/texmf.files"
+fi
 readelf -S "$usr/bin/kalmunex" | grep -q '\.symtab' && fail "the packaged kalmunex is not stripped"
 if command -v lintian >/dev/null 2>&1; then
     lintian --fail-on error "$deb" >"$work/lintian.out" 2>&1 || fail "lintian: $(cat "$work/lintian.out")"
