@@ -2,7 +2,8 @@
 # Makes the Debian package and the source tarball from a build tree, unpacks
 # the package and runs what it holds on the shipped example; where LaTeX is,
 # builds the example book from the package's TeX tree, found through the
-# file name database that installing the package refreshes.
+# file name database that installing the package refreshes; and in CI, on a
+# machine of its own, installs the package for real and builds the book.
 # Usage: package_test.sh BUILD_DIR SOURCE_DIR
 set -eu
 build_dir=$1
@@ -88,6 +89,22 @@ status=0
 sh "$source_dir/tests/latex/installed_book.sh" "!!$texmf" "$usr/bin" "$usr/share/doc/kalmunex/examples/buch.tex" ||
     status=$?
 [ "$status" -eq 0 ] || [ "$status" -eq 77 ] || exit "$status"
+
+# On a CI machine of its own (root, no kalmunex installed), the package is
+# installed for real: tex-common's trigger refreshes the file name
+# database, so TeX finds the style in /usr/share/texmf and the book builds.
+if [ "${CI:-}" = true ] && [ "$(id -u)" -eq 0 ] && [ -f "$watched" ] &&
+    ! dpkg-query -W -f='${Status}' kalmunex 2>/dev/null | grep -q installed; then
+    trap 'dpkg -r kalmunex >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+    dpkg -i "$deb" >"$work/dpkg.out" 2>&1 || fail "dpkg -i: $(cat "$work/dpkg.out")"
+    unset TEXMFDBS
+    [ "$(kpsewhich kalmunex.sty)" = /usr/share/texmf/tex/latex/kalmunex/kalmunex.sty ] ||
+        fail "after dpkg -i, kpsewhich kalmunex.sty: '$(kpsewhich kalmunex.sty)'"
+    sh "$source_dir/tests/latex/installed_book.sh" "!!/usr/share/texmf" /usr/bin \
+        /usr/share/doc/kalmunex/examples/buch.tex || fail "the book from the installed package"
+    dpkg -r kalmunex >"$work/dpkg.out" 2>&1 || fail "dpkg -r: $(cat "$work/dpkg.out")"
+    [ ! -e /usr/share/texmf/tex/latex/kalmunex ] || fail "dpkg -r left the style's folder"
+fi
 
 cd "$build_dir"
 cpack --config CPackSourceConfig.cmake -B "$work/source" >"$work/cpack.out" 2>&1 ||
