@@ -7,10 +7,11 @@ rem with makeindex, and runs LaTeX on NAME.tex again; each step only when its
 rem input exists, and it stops with the status of the first step that fails.
 rem Under -d, kalmunex -i first ranks the index entries in -d order into
 rem NAME.kix, and makeindex typesets that with the German index style
-rem kalmunex.ist, which stands beside this file.
+rem kalmunex.ist, the one beside this file or else the one TeX finds.
 rem
 rem KALMUNEX, MAKEINDEX and LATEX hold the command lines that run the three
-rem programs (default: kalmunex, makeindex, latex), options included.
+rem programs (default: the kalmunex.exe beside this file, else kalmunex;
+rem makeindex; latex), options included.
 setlocal EnableExtensions
 
 set "options="
@@ -66,6 +67,9 @@ echo kalm2e: neither %name%.tex nor %name%.mvt exists 1>&2
 exit /b 1
 
 :found
+rem kalmunex.exe beside this file (the unpacked zip, wherever it is), else
+rem kalmunex from the PATH.
+if not defined KALMUNEX if exist "%~dp0kalmunex.exe" set KALMUNEX="%~dp0kalmunex.exe"
 if not defined KALMUNEX set "KALMUNEX=kalmunex"
 if not defined MAKEINDEX set "MAKEINDEX=makeindex"
 if not defined LATEX set "LATEX=latex"
@@ -79,13 +83,13 @@ if errorlevel 1 exit /b %errorlevel%
 goto typeset
 
 :ranked_index
-if exist "%~dp0kalmunex.ist" goto style_found
-echo kalm2e: kalmunex.ist is not beside %~f0 1>&2
-exit /b 1
-:style_found
+rem The index style beside this file, else the one makeindex finds by its
+rem name where TeX finds its files.
+set "style=kalmunex.ist"
+if exist "%~dp0kalmunex.ist" set "style=%~dp0kalmunex.ist"
 %KALMUNEX% -i "%name%.mvt" "%name%.kix"
 if errorlevel 1 exit /b %errorlevel%
-%MAKEINDEX% -s "%~dp0kalmunex.ist" -o "%name%.ind" -t "%name%.ilg" "%name%.kix"
+%MAKEINDEX% -s "%style%" -o "%name%.ind" -t "%name%.ilg" "%name%.kix"
 if errorlevel 1 exit /b %errorlevel%
 
 :typeset
