@@ -81,6 +81,10 @@ same_run -K buch.mvt buch.phy  # replacing the output
 same_run crlf.mvt crlf.phy     # CR LF line ends, Ctrl-Z an ordinary byte
 same_run -u utf8.mvt
 same_run -d -K utf8.mvt utf8.phy
+# The index entries ranked.
+printf '\\indexentry{M\303\274ller}{1}\r\n\\indexentry{M\\"uller!Wilhelm}{2}\n\\indexentry{\\v{S}koda}{3}\n' >"$work/linux/index.mvt"
+cp "$work/linux/index.mvt" "$work/windows/index.mvt"
+same_run -i index.mvt index.kix
 # More lines than a run takes, and an input that is a folder.
 awk 'BEGIN { for (i = 0; i <= 10000; ++i) print "Zeile " i }' >"$work/linux/many.mvt"
 cp "$work/linux/many.mvt" "$work/windows/many.mvt"
@@ -195,7 +199,7 @@ export KALMUNEX="stub.exe kalmunex"
 chain -U -D my.book.tex
 # Under -d the index entries are ranked first, and typeset with the style
 # beside kalm2e.cmd, in the unpacked folder.
-[ "$(echo "$calls" | sed 's/-s .*\\kalmunex\.ist /-s kalmunex.ist /')" = "$(printf 'kalmunex -u -d my.book.mvt my.book.phy\nkalmunex -i my.book.mvt my.book.kix\nmakeindex -s kalmunex.ist -o my.book.ind -t my.book.ilg my.book.kix')" ] ||
+[ "$(printf '%s\n' "$calls" | LC_ALL=C sed 's/-s .*\\kalmunex\.ist /-s kalmunex.ist /')" = "$(printf 'kalmunex -u -d my.book.mvt my.book.phy\nkalmunex -i my.book.mvt my.book.kix\nmakeindex -s kalmunex.ist -o my.book.ind -t my.book.ilg my.book.kix')" ] ||
     fail "kalm2e.cmd -U -D my.book.tex: $calls"
 chain -- -neg
 [ "$(echo "$calls" | head -n 1)" = 'kalmunex .\-neg.mvt .\-neg.phy' ] || fail "kalm2e.cmd -- -neg: $calls"
