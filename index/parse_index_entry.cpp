@@ -11,17 +11,53 @@ constexpr char level = '!';
 constexpr char actual = '@';
 constexpr char encapsulator = '|';
 
-// Takes a level apart at its '@'.
+// Takes a level apart at its '@'.  A key or text whose braces do not pair
+// on their own (makeindex counts braces across levels and '@') cannot be
+// replaced or moved to another line.
 std::variant<index_level, index_fault> split_level(std::string_view written,
                                                    std::size_t actual_at) {
     if (written.empty()) return index_fault::empty_key;
-    if (actual_at == std::string_view::npos) return index_level{written, written};
+    if (actual_at == std::string_view::npos) {
+        if (!braces_pair(written)) return index_fault::unbalanced_braces;
+        return index_level{written, written};
+    }
     if (actual_at == 0) return index_fault::empty_key;
     if (actual_at + 1 == written.size()) return index_fault::empty_text;
-    return index_level{written.substr(0, actual_at), written.substr(actual_at + 1)};
+    index_level split{written.substr(0, actual_at), written.substr(actual_at + 1)};
+    if (!braces_pair(split.key) || !braces_pair(split.text)) return index_fault::unbalanced_braces;
+    return split;
 }
 
 }  // namespace
+
+bool braces_pair(std::string_view written) {
+    int depth = 0;
+    bool escaped = false;
+    for (std::size_t position = 0; position < written.size(); ++position) {
+        char c = written[position];
+        if (c == quote && !escaped) {
+            ++position;
+            continue;
+        }
+        if (c == '{' && !escaped) ++depth;
+        if (c == '}' && !escaped && --depth < 0) return false;
+        escaped = c == escape && !escaped;
+    }
+    return depth == 0;
+}
+
+bool escapes_next(std::string_view written, std::size_t position) {
+    bool escaped = false;
+    for (std::size_t at = 0; at < position; ++at) {
+        if (written[at] == quote && !escaped) {
+            ++at;
+            escaped = false;
+            continue;
+        }
+        escaped = written[at] == escape && !escaped;
+    }
+    return escaped;
+}
 
 std::variant<parsed_index_entry, index_fault> parse_index_entry(std::string_view line) {
     std::size_t position = index_entry_mark.size();
@@ -100,5 +136,6 @@ unquoted_text unquote(std::string_view written) {
         }
         unquoted.text += c;
     }
+    unquoted.ends_escaping = escaped;
     return unquoted;
 }

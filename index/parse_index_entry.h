@@ -27,12 +27,20 @@ struct parsed_index_entry {
 
 std::variant<parsed_index_entry, index_fault> parse_index_entry(std::string_view line);
 
+// Whether the braces that makeindex counts in a part of an entry pair, none
+// closing before it opens (quoted and escaped braces do not count).
+bool braces_pair(std::string_view written);
+
+// Whether the part's character before `position` escapes the one there.
+bool escapes_next(std::string_view written, std::size_t position);
+
 // A part of an entry as TeX sees it, without makeindex's quoting: every
 // quote character that quotes is left out.  `starts` gives, for each
 // character, where its writing (the quote included) begins in the part.
 struct unquoted_text {
     std::string text;
     std::vector<std::size_t> starts;
+    bool ends_escaping = false;  // its last character escapes what follows the part
 };
 
 unquoted_text unquote(std::string_view written);

@@ -3,6 +3,7 @@
 #include <numeric>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <variant>
 
@@ -46,6 +47,14 @@ std::string remove_hidden_keys(std::string_view written, const unquoted_text& un
         text += std::string_view(unquoted.text).substr(from, end - from);
     };
     for (auto [begin, end] : find_hidden_keys(unquoted.text)) {
+        // Only a key whose braces pair for makeindex too, and that no escape
+        // stands before, leaves the text as makeindex reads it when it goes.
+        std::size_t written_begin = unquoted.starts[begin];
+        std::size_t written_end =
+            end < unquoted.starts.size() ? unquoted.starts[end] : written.size();
+        if (!braces_pair(written.substr(written_begin, written_end - written_begin)) ||
+            escapes_next(written, written_begin))
+            continue;
         keep_up_to(begin);
         from = end;
     }
@@ -57,11 +66,16 @@ std::size_t group_of(level_groups& level, const index_level& written) {
     unquoted_text text = unquote(written.text);
     std::string stripped;
     std::string written_text = remove_hidden_keys(written.text, text, stripped);
+    // A level without '@' is its own key.
     std::string key =
         written.key.data() == written.text.data() ? text.text : unquote(written.key).text;
     std::string spelling = spell_as_read(key);
     spelling += '\0';
     spelling += spell_as_read(stripped);
+    // A text whose last backslash escapes what follows it («a\» of
+    // «a\!b») is one entry only with texts that end so too: written where
+    // another ended, it would escape that line's closing brace.
+    spelling += text.ends_escaping ? '\1' : '\0';
     auto [found, added] = level.by_spelling.try_emplace(std::move(spelling), level.groups.size());
     if (added) {
         level.groups.push_back({std::move(key), std::move(stripped), std::move(written_text), {}});
@@ -110,8 +124,9 @@ void give_rank_keys(std::vector<level_group>& groups) {
     texts = {};
     std::vector<std::size_t> order(groups.size());
     std::iota(order.begin(), order.end(), 0);
+    // The first occurrence first where key and text are the same.
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return std::pair(by_key[a], by_text[a]) < std::pair(by_key[b], by_text[b]);
+        return std::tuple(by_key[a], by_text[a], a) < std::tuple(by_key[b], by_text[b], b);
     });
     std::size_t digits = std::to_string(groups.size()).size();
     digits = std::max(digits, least_rank_digits);

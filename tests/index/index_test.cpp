@@ -71,6 +71,9 @@ TEST(RankIndexEntries, Cases) {
           "\\indexentry{m0000002@Müller}{3}", "\\indexentry{m0000001@Mueller}{4}",
           "\\indexentry{s0000003@Stra\\ss e}{5}", "\\indexentry{s0000003@Stra\\ss e}{6}",
           "\\indexentry{s0000003@Stra\\ss e}{7}", "\\indexentry{s0000004@Strasse}{8}"}},
+        {"a hidden key stays where its removal would change what makeindex reads",
+         {"\\indexentry{x\\{K}\"@\"!Y}{1}", "\\indexentry{{K\"}\"@Y}}{2}"},
+         {"\\indexentry{x0000002@x\\{K}\"@\"!Y}{1}", "\\indexentry{k0000001@{K\"}\"@Y}}{2}"}},
         {"a hidden key orders and is removed from the text",
          {"\\indexentry{{Meier\"!}\"@Meier}{1}", "\\indexentry{Meierhofer}{2}",
           "\\indexentry{{Adam}\"@Zorn}{3}", "\\indexentry{Adams}{4}"},
@@ -80,6 +83,9 @@ TEST(RankIndexEntries, Cases) {
          {"\\indexentry{De Vries}{1}", "\\indexentry{de Vries}{2}", "\\indexentry{Debussy}{3}"},
          {"\\indexentry{d0000002@De Vries}{1}", "\\indexentry{d0000001@de Vries}{2}",
           "\\indexentry{d0000003@Debussy}{3}"}},
+        {"a text that escapes what follows it stays its own entry",
+         {"\\indexentry{a\\!b}{1}", "\\indexentry{a\"\\}{2}"},
+         {"\\indexentry{a0000001@a\\!b0000001@b}{1}", "\\indexentry{a0000002@a\"\\}{2}"}},
         {"blanks after the mark, and what follows the entry, stay",
          {"\\indexentry {Abel}{1}%", "\\indexentry{Bach}{2} "},
          {"\\indexentry {a0000001@Abel}{1}%", "\\indexentry{b0000002@Bach}{2} "}},
@@ -96,6 +102,11 @@ TEST(RankIndexEntries, FaultyLinesStayAndAreNamed) {
         {"\\indexentry{Abel{}{1}", index_fault::unbalanced_braces},
         {"\\indexentry{Abel\"}{1}", index_fault::unbalanced_braces},
         {"\\indexentry{Abel\\}{1}", index_fault::unbalanced_braces},
+        // Braces that pair only across levels or across '@': makeindex takes
+        // them, but no key or text of them can be replaced or moved.
+        {"\\indexentry{a{!b}}{1}", index_fault::unbalanced_braces},
+        {"\\indexentry{{a@b}}{1}", index_fault::unbalanced_braces},
+        {"\\indexentry{x\"{K{a\"}\"@Y}{1}", index_fault::unbalanced_braces},
         {"\\indexentry{a!b!c!d}{1}", index_fault::too_many_levels},
         {"\\indexentry{!b}{1}", index_fault::empty_key},
         {"\\indexentry{a!!b}{1}", index_fault::empty_key},
@@ -165,8 +176,7 @@ TEST(SpellAsRead, DeepBraces) {
     const std::size_t depth = 1 << 20;
     EXPECT_EQ(spell_as_read(std::string(depth, '{') + "a" + std::string(depth, '}')), "a");
     EXPECT_EQ(spell_as_read(std::string(depth, '{') + "ab"), std::string(depth, '{') + "ab");
-    EXPECT_EQ(spell_as_read("\\\"" + std::string(depth, '{') + "u" + std::string(depth, '}')),
-              "ü");
+    EXPECT_EQ(spell_as_read("\\\"" + std::string(depth, '{') + "u" + std::string(depth, '}')), "ü");
 }
 
 TEST(SpellAsRead, OtherNamesStayApart) {
