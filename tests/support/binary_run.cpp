@@ -129,3 +129,15 @@ run_setting with_faults(const std::string& variables) {
     setting.shell_prefix = "export LD_PRELOAD='" KALMUNEX_FAULTS "' " + variables + ";";
     return setting;
 }
+
+run_setting as_nobody() {
+    run_setting setting;
+    setting.wrapper = nobody_wrapper;
+    return setting;
+}
+
+bool nobody_can_run_binary() {
+    return geteuid() == 0 &&
+           std::system(
+               (std::string(nobody_wrapper) + " test -x '" + KALMUNEX_BINARY + "'").c_str()) == 0;
+}

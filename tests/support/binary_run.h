@@ -73,6 +73,14 @@ std::vector<std::string> names_in(const std::filesystem::path& folder);
 // "KALMUNEX_FAIL_SYNC=1".
 run_setting with_faults(const std::string& variables);
 
+// A run as the user nobody, a second user whom root's permission tests do
+// not pass.  Only root can start one.
+inline constexpr char nobody_wrapper[] = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+run_setting as_nobody();
+
+// Whether this is root and nobody can run the binary here.
+bool nobody_can_run_binary();
+
 // The file's bytes, or an empty string when it cannot be read.
 std::string read_file(const std::filesystem::path& path);
 
