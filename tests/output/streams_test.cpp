@@ -82,12 +82,7 @@ binary_result run_into(const scratch_directory& directory,
             if (other != descriptor) close(other);
         struct rlimit limit = {static_cast<rlim_t>(descriptors), static_cast<rlim_t>(descriptors)};
         if (descriptors != 0) setrlimit(RLIMIT_NOFILE, &limit);
-        std::vector<char*> argv = {const_cast<char*>(KALMUNEX_BINARY)};
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        execv(KALMUNEX_BINARY, argv.data());
-        _exit(127);
+        exec_binary(arguments);
     }
     close(ends[1]);
     binary_result result;

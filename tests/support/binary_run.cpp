@@ -90,6 +90,10 @@ int start_binary(const scratch_directory& directory, const std::vector<std::stri
     dup2(null, 0);
     dup2(output, 1);
     dup2(null, 2);
+    exec_binary(arguments);
+}
+
+void exec_binary(const std::vector<std::string>& arguments) {
     std::vector<char*> argv = {const_cast<char*>(KALMUNEX_BINARY)};
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));

@@ -63,6 +63,10 @@ binary_result run_binary(const scratch_directory& directory,
 int start_binary(const scratch_directory& directory, const std::vector<std::string>& arguments,
                  const std::string& standard_output_to = "/dev/null");
 
+// Replaces a child process with the binary, given the arguments; ends it
+// with status 127 where that fails.
+[[noreturn]] void exec_binary(const std::vector<std::string>& arguments);
+
 // Waits for a binary that start_binary started; its raw wait status.
 int wait_for(int child);
 
