@@ -7,6 +7,7 @@
 #include "byte_blocks.h"
 #include "collation_tables.h"
 #include "utf8_sort_form.h"
+#include "weights.h"
 
 namespace collation_detail {
 namespace {
@@ -206,6 +207,71 @@ read_piece reader::next_piece(std::size_t position) {
     return sign(position + 1, c);
 }
 
+// Where the first level's reading starts (reading_start), and how far the
+// line was read to find it.
+struct name_start {
+    std::size_t start;
+    std::size_t read;
+};
+
+name_start find_name_start(std::string_view line) {
+    reader read{line, 0};
+    bool weighed = false;        // a word that begins with a lower-case letter has come
+    std::size_t prefix_end = 0;  // behind the last weighed piece, or in the markup after it
+    bool word_ends = false;      // in the markup since the last weighed piece
+    bool closed = false;         // the last brace there closes
+    for (std::size_t at = 0; at < line.size();) {
+        const auto c = static_cast<unsigned char>(line[at]);
+        if (weighed && at + 8 <= line.size()) {
+            // Eight bytes of lower-case letters and blanks at once, for a
+            // long first field of lower-case words.
+            const std::uint64_t block = load_block(line.data() + at);
+            const std::uint64_t letters = lower_case_letter_bytes(block);
+            if ((letters | bytes_that_are(block, ' ')) == top_bits) {
+                if (letters != 0) closed = false;
+                word_ends = line[at + 7] == ' ';
+                at += 8;
+                prefix_end = at;
+                continue;
+            }
+        }
+        // Every ASCII byte but a backslash and a double quote is a piece of
+        // its own here, or a digit of a number.
+        piece what = piece::weighed;
+        std::size_t end = at + 1;
+        unsigned char first = is_ascii_letter(c) ? c : 0;
+        if (c >= 0x80 || c == '\\' || c == '"') {
+            const read_piece piece_read = read.next_piece(at);
+            what = piece_read.what;
+            end = piece_read.end;
+            first = static_cast<unsigned char>(piece_read.first_letter);
+        } else if (c == ' ' || c == '-' || c == '~') {
+            what = piece::blank;
+        } else if (c == '{' || c == '}') {
+            what = c == '{' ? piece::open : piece::close;
+        } else if (weightless_table[c]) {
+            what = piece::nothing;
+        }
+        if (what == piece::weighed) {
+            if (!weighed || word_ends) {
+                // A word begins.
+                if (!is_ascii_letter(first)) return {0, end};
+                if (first < 'a') return {weighed ? prefix_end : 0, end};
+            }
+            weighed = true;
+            word_ends = closed = false;
+            prefix_end = end;
+        } else if (weighed) {
+            if (what == piece::blank || c == '\'') word_ends = true;
+            // The first field ends, and all its words begin with lower-case letters.
+            if (what == piece::open && closed) return {0, end};
+            if (what == piece::open || what == piece::close) closed = what == piece::close;
+        }
+        at = end;
+    }
+    return {0, line.size()};
+}
+
 }  // namespace
 
 unsigned char reading_element::key_byte(std::string_view line, std::size_t at) const {
@@ -265,61 +331,9 @@ reading_element read_element(std::string_view line, std::size_t position, bool w
 }
 
 std::size_t reading_start(std::string_view line) {
-    reader read{line, 0};
-    bool weighed = false;        // a word that begins with a lower-case letter has come
-    std::size_t prefix_end = 0;  // behind the last weighed piece, or in the markup after it
-    bool word_ends = false;      // in the markup since the last weighed piece
-    bool closed = false;         // the last brace there closes
-    for (std::size_t at = 0; at < line.size();) {
-        const auto c = static_cast<unsigned char>(line[at]);
-        if (weighed && at + 8 <= line.size()) {
-            // Eight bytes of lower-case letters and blanks at once, for a
-            // long first field of lower-case words.
-            const std::uint64_t block = load_block(line.data() + at);
-            const std::uint64_t letters = lower_case_letter_bytes(block);
-            if ((letters | bytes_that_are(block, ' ')) == top_bits) {
-                if (letters != 0) closed = false;
-                word_ends = line[at + 7] == ' ';
-                at += 8;
-                prefix_end = at;
-                continue;
-            }
-        }
-        // Every ASCII byte but a backslash and a double quote is a piece of
-        // its own here, or a digit of a number.
-        piece what = piece::weighed;
-        std::size_t end = at + 1;
-        unsigned char first = is_ascii_letter(c) ? c : 0;
-        if (c >= 0x80 || c == '\\' || c == '"') {
-            const read_piece piece_read = read.next_piece(at);
-            what = piece_read.what;
-            end = piece_read.end;
-            first = static_cast<unsigned char>(piece_read.first_letter);
-        } else if (c == ' ' || c == '-' || c == '~') {
-            what = piece::blank;
-        } else if (c == '{' || c == '}') {
-            what = c == '{' ? piece::open : piece::close;
-        } else if (weightless_table[c]) {
-            what = piece::nothing;
-        }
-        if (what == piece::weighed) {
-            if (!weighed || word_ends) {
-                // A word begins.
-                if (!is_ascii_letter(first)) return 0;
-                if (first < 'a') return weighed ? prefix_end : 0;
-            }
-            weighed = true;
-            word_ends = closed = false;
-            prefix_end = end;
-        } else if (weighed) {
-            if (what == piece::blank || c == '\'') word_ends = true;
-            // The first field ends, and all its words begin with lower-case letters.
-            if (what == piece::open && closed) return 0;
-            if (what == piece::open || what == piece::close) closed = what == piece::close;
-        }
-        at = end;
-    }
-    return 0;
+    const name_start found = find_name_start(line);
+    count_weighing(found.read);
+    return found.start;
 }
 
 }  // namespace collation_detail
