@@ -241,7 +241,9 @@ name_start find_name_start(std::string_view line) {
         std::size_t end = at + 1;
         unsigned char first = is_ascii_letter(c) ? c : 0;
         if (c >= 0x80 || c == '\\' || c == '"') {
-            const read_piece piece_read = read.next_piece(at);
+            const read_piece piece_read = c == '\\'  ? read.control_sequence(at)
+                                          : c == '"' ? read.shorthand(at)
+                                                     : read.upper(at);
             what = piece_read.what;
             end = piece_read.end;
             first = static_cast<unsigned char>(piece_read.first_letter);
@@ -262,7 +264,9 @@ name_start find_name_start(std::string_view line) {
             word_ends = closed = false;
             prefix_end = end;
         } else if (weighed) {
-            if (what == piece::blank || c == '\'') word_ends = true;
+            // The apostrophe as typed, or as it is printed (U+2019).
+            if (what == piece::blank || c == '\'' || line.substr(at, 3) == "\u2019")
+                word_ends = true;
             // The first field ends, and all its words begin with lower-case letters.
             if (what == piece::open && closed) return {0, end};
             if (what == piece::open || what == piece::close) closed = what == piece::close;

@@ -80,7 +80,7 @@ reading_element read_element(std::string_view line, std::size_t position, bool w
 // capital (DIN 5007-2, BibTeX's "von" part): the leading words of the line's
 // first field that begin with a lower-case letter are passed over when a
 // word that begins with a capital follows them in that field; there an
-// apostrophe ends a word as a blank does (d'Alembert).  The first field runs
+// apostrophe (' or U+2019) ends a word as a blank does (d'Alembert).  The first field runs
 // from the first character to the first field break; a word begins with
 // the first letter that its first character makes (\"U, Ü and "U with U).
 std::size_t reading_start(std::string_view line);

@@ -208,6 +208,11 @@ std::vector<item> pieces_of(const std::string& line) {
             if (bytes == "\xcc\x88" && i > 0 && std::strchr("aouAOU", line[i - 1]) != nullptr &&
                 line[i - 1] != '\0')
                 alone.assign(1, 'e');
+            if (bytes == "\u2019") {
+                items.push_back({kind::apostrophe, 0, {}});
+                i += length;
+                continue;
+            }
             if (alone.empty()) items.push_back({kind::nothing, 0, {}});
             for (char f : alone) {
                 if (static_cast<unsigned char>(f) >= 0x80) {
