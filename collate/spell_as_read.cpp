@@ -247,7 +247,8 @@ std::string spell_as_read(std::string_view text, int kept_depth) {
 
 char read_initial(std::string_view line) {
     using namespace collation_detail;
-    reading_element first = read_element(line, 0, false);
+    // The first level's reading, behind a name prefix («de Gaulle» under g).
+    reading_element first = read_element(line, reading_start(line), false);
     if (first.is_number) return '0';
     if (first.size == 0) return 0;
     unsigned char key = first.codes[0];

@@ -81,8 +81,9 @@ TEST(RankIndexEntries, Cases) {
           "\\indexentry{a0000002@Zorn}{3}", "\\indexentry{a0000001@Adams}{4}"}},
         {"a key that is one only in case stays another entry, in -d order",
          {"\\indexentry{De Vries}{1}", "\\indexentry{de Vries}{2}", "\\indexentry{Debussy}{3}"},
-         {"\\indexentry{d0000002@De Vries}{1}", "\\indexentry{d0000001@de Vries}{2}",
-          "\\indexentry{d0000003@Debussy}{3}"}},
+         // -d passes over the name prefix «de», not the name «De».
+         {"\\indexentry{d0000001@De Vries}{1}", "\\indexentry{v0000003@de Vries}{2}",
+          "\\indexentry{d0000002@Debussy}{3}"}},
         {"a text that escapes what follows it stays its own entry",
          {"\\indexentry{a\\!b}{1}", "\\indexentry{a\"\\}{2}"},
          {"\\indexentry{a0000001@a\\!b0000001@b}{1}", "\\indexentry{a0000002@a\"\\}{2}"}},
@@ -191,9 +192,21 @@ TEST(SpellAsRead, OtherNamesStayApart) {
 
 TEST(ReadInitial, TheFirstLetterAsDReadsIt) {
     const std::vector<std::pair<std::string, char>> cases = {
-        {"\\v{S}koda", 's'},       {"\\\"Arger", 'a'}, {"Ärger", 'a'}, {"{Adam}@Zorn", 'a'},
-        {"\\AA ngstr\\\"om", 'a'}, {"1984", '0'},      {"!Bang", 0},   {"", 0},
-        {"\\emph{Zebra}", 'z'},    {"\xd0\xa7", 0},    {"Zorn", 'z'},
+        {"\\v{S}koda", 's'},
+        {"\\\"Arger", 'a'},
+        {"Ärger", 'a'},
+        {"{Adam}@Zorn", 'a'},
+        {"\\AA ngstr\\\"om", 'a'},
+        {"1984", '0'},
+        {"!Bang", 0},
+        {"", 0},
+        {"\\emph{Zebra}", 'z'},
+        {"\xd0\xa7", 0},
+        {"Zorn", 'z'},
+        // The first level passes over a name prefix, not a name.
+        {"de Gaulle", 'g'},
+        {"van der Waals", 'w'},
+        {"De Vries", 'd'},
     };
     for (const auto& [text, initial] : cases) EXPECT_EQ(read_initial(text), initial) << text;
 }

@@ -294,7 +294,10 @@ pdf_text buch-utf8.pdf | sed '/^1$/q' >list.txt
 # name once in the index, in the list's order, under its letter, with the
 # German headings.
 check_register() {
-    pdf_text buch-register.pdf >register.txt
+    # In the order it was typeset: the index's two columns one after the other.
+    pdftotext -raw buch-register.pdf - |
+        python3 -c 'import sys, unicodedata; print(unicodedata.normalize("NFC", sys.stdin.read()))' |
+        tr -d '\f' | grep -v '^$' >register.txt
     python3 - register.txt "$1" <<'CHECK' || fail "$1: buch-register.pdf shows: $(cat register.txt)"
 import sys
 lines = open(sys.argv[1], encoding="utf-8").read().split("\n")
@@ -317,7 +320,7 @@ names = [name for name, _ in filed]
 failures = []
 if names != surnames:
     failures.append("the index's names %s are not the list's %s" % (names, surnames))
-expected = {"Škoda": "S", "Čapek": "C", "Çelik": "C", "Celan": "C", "Erdős": "E", "Dvořák": "D",
+expected = {"de Gaulle": "G", "De Vries": "D", "Škoda": "S", "Čapek": "C", "Çelik": "C", "Celan": "C", "Erdős": "E", "Dvořák": "D",
             "Ångström": "A", "Abel": "A", "Müller": "M", "Mueller": "M", "Strauß": "S",
             "Strauss": "S", "Meyer-Förster": "M", "Meyerbeer": "M", "Brontë": "B",
             "Schmidtbonn": "S", "4711": "Zahlen", "Ludwig 2": "L", "Ludwig 14": "L"}

@@ -69,9 +69,10 @@ int is_weightless(unsigned char character);
 // «Müller», «Meier» and «meier» stay apart.  May throw std::bad_alloc.
 std::string spell_as_read(std::string_view text, int kept_depth = 0);
 
-// The first letter of a line as -d reads it, in lower case: 'a' for «Ärger»,
-// 's' for «\v{S}koda» and «{Schmidt}@Smith»; '0' where a number comes first;
-// 0 where a sign, another byte from 128 up or nothing does.
+// The first letter of a line as -d's first level reads it, in lower case:
+// 'a' for «Ärger», 's' for «\v{S}koda» and «{Schmidt}@Smith», 'g' for «de
+// Gaulle»; '0' where a number comes first; 0 where a sign, another byte from
+// 128 up or nothing does.
 char read_initial(std::string_view line);
 
 #endif
