@@ -18,11 +18,15 @@
 // rank key and the text where they first occur, so that makeindex merges
 // them.  Texts, encapsulators, quoting and pages stay as they are.
 //
-//   \indexentry{M"uller}{3}  →  \indexentry{m0000002@M"uller}{3}
+//   \indexentry{M\"uller}{3}  →  \indexentry{m0000002@M\"uller}{3}
 //
 // A line that breaks the syntax (braces that do not pair, a fourth level, an
 // empty key or text, a second '@' in a level or a second '|') stays as it is,
-// and is named in the result, for makeindex to reject too.
+// and is named in the result, for makeindex to reject too; so does one whose
+// braces pair only across its levels or an '@', since no key or text of it
+// can be replaced.  A hidden key stays where removing it would change what
+// makeindex reads (its braces pair only once the quotes are read, or an
+// escape stands before it).
 #ifndef KALMUNEX_INDEX_INDEX_H
 #define KALMUNEX_INDEX_INDEX_H
 
