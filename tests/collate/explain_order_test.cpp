@@ -1,0 +1,232 @@
+// The explanation of the order (-x) and its comparison (-c), held to the
+// definition: the order it gives, the level it names, and the key it shows.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "collate/collate.h"
+#include "german_order.h"
+#include "plain_models.h"
+
+namespace {
+
+int sign(int value) {
+    return (value > 0) - (value < 0);
+}
+
+// The level at which the definition first tells the lines apart.
+order_level definition_level(const std::string& first, const std::string& second,
+                             line_weighing weighing) {
+    const char* a = first.c_str();
+    const char* b = second.c_str();
+    switch (weighing) {
+        case line_weighing::bytes:
+            return compare_lines(a, b) != 0 ? order_level::first : order_level::none;
+        case line_weighing::utf8:
+            return compare_utf8_lines(a, b) != 0 ? order_level::first : order_level::none;
+        case line_weighing::reading:
+            break;
+    }
+    if (compare_reading_first_level(a, b) != 0) return order_level::first;
+    if (compare_utf8_lines(a, b) != 0) return order_level::spelling;
+    if (std::strcmp(a, b) != 0) return order_level::bytes;
+    return order_level::none;
+}
+
+int definition_order(const std::string& first, const std::string& second, line_weighing weighing) {
+    switch (weighing) {
+        case line_weighing::bytes:
+            return compare_lines(first.c_str(), second.c_str());
+        case line_weighing::utf8:
+            return compare_utf8_lines(first.c_str(), second.c_str());
+        case line_weighing::reading:
+            break;
+    }
+    return compare_reading_lines(first.c_str(), second.c_str());
+}
+
+// The weights that a shown key stands for: each character the weight of
+// its rank; ^X a control character, \xNN a byte, UTF-8 its bytes.
+std::vector<int> weights_shown(const std::string& shown) {
+    std::vector<int> weights;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        auto c = static_cast<unsigned char>(shown[i]);
+        if (c == '^' && i + 1 < shown.size()) {
+            c = static_cast<unsigned char>(shown[++i]) ^ 0x40;
+        } else if (c == '\\' && shown.compare(i, 2, "\\x") == 0) {
+            c = static_cast<unsigned char>(std::stoi(shown.substr(i + 2, 2), nullptr, 16));
+            i += 3;
+        }
+        weights.push_back(collation_rank(c));
+    }
+    return weights;
+}
+
+std::vector<int> weights_without_end(std::vector<int> weights) {
+    while (!weights.empty() && weights.back() == 0) weights.pop_back();
+    return weights;
+}
+
+// A line that -d reads as the shown elements: each field in braces, the
+// fields one after another.
+std::string line_of_elements(const std::string& shown) {
+    std::string line = "{";
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (shown.compare(i, 3, " | ") == 0) {
+            line += "}{";
+            i += 2;
+        } else {
+            line += shown[i];
+        }
+    }
+    return line + "}";
+}
+
+void expect_key_shown_as_read(const std::string& line, line_weighing weighing) {
+    std::string shown = show_line_key(line, weighing);
+    switch (weighing) {
+        case line_weighing::bytes:
+            EXPECT_EQ(weights_shown(shown), weights_without_end(model_weights(line)))
+                << "«" << line << "» shown as «" << shown << "»";
+            return;
+        case line_weighing::utf8:
+            EXPECT_EQ(weights_shown(shown),
+                      weights_without_end(model_weights(utf8_sort_form(line))))
+                << "«" << line << "» shown as «" << shown << "»";
+            return;
+        case line_weighing::reading:
+            break;
+    }
+    EXPECT_EQ(compare_reading_first_level(line_of_elements(shown).c_str(), line.c_str()), 0)
+        << "«" << line << "» shown as «" << shown << "»";
+}
+
+struct explained_pair {
+    line_weighing weighing;
+    std::string first;  // sorts before second, or weighs the same
+    std::string second;
+    std::string shown_first;  // what the order makes of first
+    std::string reason;
+};
+
+// The README's examples, each pair in the order it states.
+const std::vector<explained_pair> readme_examples = {
+    {line_weighing::bytes, "{{Maier}{Hans}}", "{{Mai}{Karl}}", "MaierHans",
+     "Maier < MaiKarl: e < K"},
+    {line_weighing::bytes, "M\"uller", "M\\\"uller", "Mueller",
+     "Mueller = Mueller: the same weights, in the order the sort leaves them"},
+    {line_weighing::bytes, "\\'ecole", "ecole", "ecole",
+     "ecole = ecole: the same weights, in the order the sort leaves them"},
+    {line_weighing::bytes, "Adams", "{Adam}@Zorn", "Adams", "Adams < AdamZorn: s < Z"},
+    {line_weighing::bytes, "{{{Meier!}@Meier}{Hans}}", "{{Meierhofer}{Anna}}", "Meier!MeierHans",
+     "Meier!Meier < Meierhofer: ! < h"},
+    {line_weighing::bytes, "{{Meierhofer}{Anna}}", "{{Meier}{Zacharias}}", "MeierhoferAnna",
+     "Meierhofer < MeierZacharias: h < Z"},
+    {line_weighing::bytes, "Apfel", "\\emph{Zebra}", "Apfel", "Apfel < emphZebra: A < e"},
+    {line_weighing::bytes, "\xc3\x96hler", "Abel", "\\xc3\\x96hler",
+     "\\xc3\\x96hler < Abel: \\xc3 < A"},
+    {line_weighing::bytes, "Band 10", "Band 2", "Band10", "Band10 < Band2: 1 < 2"},
+    {line_weighing::utf8,
+     "M\xc3\xa4"
+     "dler",
+     "Maier", "Maedler", "Maedler < Maier: e < i"},
+    {line_weighing::utf8, "Maier", "M\xc3\xb6ller", "Maier", "Maier < Moeller: a < o"},
+    {line_weighing::utf8, "M\xc3\xb6ller", "M\xc3\xbcller", "Moeller", "Moeller < Mueller: o < u"},
+    {line_weighing::utf8, "M\xc3\xbcller", "Muller", "Mueller", "Mueller < Muller: e < l"},
+    {line_weighing::utf8, "Muller", "Mz", "Muller", "Muller < Mz: u < z"},
+    {line_weighing::utf8,
+     "Stra\xc3\x9f"
+     "e",
+     "Stra\"se", "Strasse",
+     "Strasse = Strasse: the same weights, in the order the sort leaves them"},
+    {line_weighing::utf8, "\xd0\x96", "Abel", "\xd0\x96", "\xd0\x96 < Abel: \xd0\x96 < A"},
+    {line_weighing::reading, "{{Mai}{Karl}}", "{{Maier}{Hans}}", "Mai | Karl",
+     "Mai < Maier: field break before e"},
+    {line_weighing::reading, "{{Meier}{Zacharias}}", "{{Meierhofer}{Anna}}", "Meier | Zacharias",
+     "Meier < Meierhofer: field break before h"},
+    {line_weighing::reading, "{{M\xc3\xbcller}{Wilhelm}}",
+     "{{M\xc3\xbcller-L\xc3\xbc"
+     "denscheidt}{Otto}}",
+     "Mueller | Wilhelm", "Mueller < Mueller Luedenscheidt: field break before word break"},
+    {line_weighing::reading, "{{Dahl}{Roald}}", "{{de Gaulle}{Charles}}", "Dahl | Roald",
+     "Dahl < de Gaulle: a before e"},
+    {line_weighing::reading, "Band 2", "Band 10", "Band 2",
+     "Band 2 < Band 10: number 2 before number 10"},
+    {line_weighing::reading, "Band 10", "Band 10a", "Band 10",
+     "Band 10 < Band 10a: end of line before a"},
+    {line_weighing::reading, "Band 007", "Band 10", "Band 7",
+     "Band 7 < Band 10: number 7 before number 10"},
+    {line_weighing::reading, "\\c{C}elik", "Czerny", "Celik", "Celik < Czerny: e before z"},
+    {line_weighing::reading, "Erdmann", "Erd\\H{o}s", "Erdmann", "Erdmann < Erdos: m before o"},
+    {line_weighing::reading, "\\emph{Zebra}", "Zeder", "Zebra", "Zebra < Zeder: b before d"},
+    {line_weighing::reading, "Skoda", "\\v{S}koda", "Skoda",
+     "Skoda < Skoda: equal at the first level; S < v in the spelling"},
+    // "- weighs as the b after it, and that b as e.
+    {line_weighing::reading, "Hauptbahnhof", "Haupt\"-bahnhof", "Hauptbahnhof",
+     "Hauptbahnhof < Hauptbahnhof: equal at the first level; a < e in the spelling"},
+    {line_weighing::reading, "de Vries", "De Vries", "de Vries",
+     "de Vries < De Vries: equal at the first level; d < D in the spelling"},
+    {line_weighing::reading, "M\"uller", "M\\\"uller", "Mueller",
+     "M\"uller < M\\\"uller: equal at the first level and in the spelling; \" < \\ in the bytes"},
+    {line_weighing::reading, "M\\\"uller", "Mueller", "Mueller",
+     "M\\\"uller < Mueller: equal at the first level and in the spelling; \\ < u in the bytes"},
+    {line_weighing::reading, "Mueller", "M\xc3\xbcller", "Mueller",
+     "Mueller < M\xc3\xbcller: equal at the first level and in the spelling; u < \xc3\xbc in the "
+     "bytes"},
+    {line_weighing::reading, "{{{Meier!}@Meier}{Hans}}", "{{Meierhofer}{Anna}}",
+     "Meier!Meier | Hans", "Meier!Meier < Meierhofer: sign ! before h"},
+    {line_weighing::reading, "Adams", "{Adam}@Zorn", "Adams", "Adams < AdamZorn: s before z"},
+    {line_weighing::reading, "Zebra", "Zebra", "Zebra", "Zebra = Zebra: the same bytes"},
+};
+
+TEST(ExplainOrder, TheReadmesExamples) {
+    for (const explained_pair& pair : readme_examples) {
+        order_decision decision = decide_order(pair.first, pair.second, pair.weighing);
+        SCOPED_TRACE("«" + pair.first + "» and «" + pair.second + "»");
+        EXPECT_EQ(decision.order, definition_order(pair.first, pair.second, pair.weighing));
+        EXPECT_LE(decision.order, 0);
+        EXPECT_EQ(decision.level, definition_level(pair.first, pair.second, pair.weighing));
+        EXPECT_EQ(decision.reason, pair.reason);
+        EXPECT_EQ(show_line_key(pair.first, pair.weighing), pair.shown_first);
+        expect_key_shown_as_read(pair.first, pair.weighing);
+        expect_key_shown_as_read(pair.second, pair.weighing);
+    }
+}
+
+// Lines of pieces that weigh alike in many ways, for every order.
+std::string random_line(std::mt19937& random) {
+    static const std::vector<std::string> pieces = {
+        "a",  "\"a", "\\\"a", "ae", "e",   "\"",        "\"s",  "ss",  "A", "\x80", "!",
+        "-",  " ",   "{",     "}",  "}{",  "}@",        "\\",   "\\v", "1", "01",   "10",
+        "\t", "b",   "B",     "ü",  "ue",  "u\xcc\x88", "\xc3", "ß",   "é", "Ж",    "\xe2\x80\x93",
+        "~",  "\"-", "\\ss",  "z",  "\x7f"};
+    std::string line;
+    std::size_t length = random() % 12;
+    for (std::size_t k = 0; k < length; ++k) line += pieces[random() % pieces.size()];
+    return line;
+}
+
+TEST(ExplainOrder, DecidesAsTheDefinition) {
+    std::mt19937 random(2028);
+    for (line_weighing weighing :
+         {line_weighing::bytes, line_weighing::utf8, line_weighing::reading}) {
+        for (int round = 0; round < 3000; ++round) {
+            std::string first = random_line(random);
+            std::string second = round % 5 == 0 ? first + random_line(random) : random_line(random);
+            SCOPED_TRACE("«" + first + "» and «" + second + "», weighing " +
+                         std::to_string(static_cast<int>(weighing)));
+            order_decision decision = decide_order(first, second, weighing);
+            ASSERT_EQ(decision.order, sign(definition_order(first, second, weighing)));
+            ASSERT_EQ(compare_in_order(first, second, weighing), decision.order);
+            ASSERT_EQ(decision.level, definition_level(first, second, weighing));
+            std::string relation = decision.order < 0 ? " < " : decision.order > 0 ? " > " : " = ";
+            ASSERT_NE(decision.reason.find(relation), std::string::npos) << decision.reason;
+            if (weighing != line_weighing::reading) expect_key_shown_as_read(first, weighing);
+        }
+    }
+}
+
+}  // namespace
