@@ -9,66 +9,9 @@
 
 #include "collate/collate.h"
 #include "german_order.h"
-#include "plain_models.h"
+#include "order_levels.h"
 
 namespace {
-
-int sign(int value) {
-    return (value > 0) - (value < 0);
-}
-
-// The level at which the definition first tells the lines apart.
-order_level definition_level(const std::string& first, const std::string& second,
-                             line_weighing weighing) {
-    const char* a = first.c_str();
-    const char* b = second.c_str();
-    switch (weighing) {
-        case line_weighing::bytes:
-            return compare_lines(a, b) != 0 ? order_level::first : order_level::none;
-        case line_weighing::utf8:
-            return compare_utf8_lines(a, b) != 0 ? order_level::first : order_level::none;
-        case line_weighing::reading:
-            break;
-    }
-    if (compare_reading_first_level(a, b) != 0) return order_level::first;
-    if (compare_utf8_lines(a, b) != 0) return order_level::spelling;
-    if (std::strcmp(a, b) != 0) return order_level::bytes;
-    return order_level::none;
-}
-
-int definition_order(const std::string& first, const std::string& second, line_weighing weighing) {
-    switch (weighing) {
-        case line_weighing::bytes:
-            return compare_lines(first.c_str(), second.c_str());
-        case line_weighing::utf8:
-            return compare_utf8_lines(first.c_str(), second.c_str());
-        case line_weighing::reading:
-            break;
-    }
-    return compare_reading_lines(first.c_str(), second.c_str());
-}
-
-// The weights that a shown key stands for: each character the weight of
-// its rank; ^X a control character, \xNN a byte, UTF-8 its bytes.
-std::vector<int> weights_shown(const std::string& shown) {
-    std::vector<int> weights;
-    for (std::size_t i = 0; i < shown.size(); ++i) {
-        auto c = static_cast<unsigned char>(shown[i]);
-        if (c == '^' && i + 1 < shown.size()) {
-            c = static_cast<unsigned char>(shown[++i]) ^ 0x40;
-        } else if (c == '\\' && shown.compare(i, 2, "\\x") == 0) {
-            c = static_cast<unsigned char>(std::stoi(shown.substr(i + 2, 2), nullptr, 16));
-            i += 3;
-        }
-        weights.push_back(collation_rank(c));
-    }
-    return weights;
-}
-
-std::vector<int> weights_without_end(std::vector<int> weights) {
-    while (!weights.empty() && weights.back() == 0) weights.pop_back();
-    return weights;
-}
 
 // A line that -d reads as the shown elements: each field in braces, the
 // fields one after another.
@@ -87,18 +30,10 @@ std::string line_of_elements(const std::string& shown) {
 
 void expect_key_shown_as_read(const std::string& line, line_weighing weighing) {
     std::string shown = show_line_key(line, weighing);
-    switch (weighing) {
-        case line_weighing::bytes:
-            EXPECT_EQ(weights_shown(shown), weights_without_end(model_weights(line)))
-                << "«" << line << "» shown as «" << shown << "»";
-            return;
-        case line_weighing::utf8:
-            EXPECT_EQ(weights_shown(shown),
-                      weights_without_end(model_weights(utf8_sort_form(line))))
-                << "«" << line << "» shown as «" << shown << "»";
-            return;
-        case line_weighing::reading:
-            break;
+    if (weighing != line_weighing::reading) {
+        EXPECT_EQ(weights_shown(shown), definition_weights(line, weighing))
+            << "«" << line << "» shown as «" << shown << "»";
+        return;
     }
     EXPECT_EQ(compare_reading_first_level(line_of_elements(shown).c_str(), line.c_str()), 0)
         << "«" << line << "» shown as «" << shown << "»";
@@ -219,7 +154,7 @@ TEST(ExplainOrder, DecidesAsTheDefinition) {
             SCOPED_TRACE("«" + first + "» and «" + second + "», weighing " +
                          std::to_string(static_cast<int>(weighing)));
             order_decision decision = decide_order(first, second, weighing);
-            ASSERT_EQ(decision.order, sign(definition_order(first, second, weighing)));
+            ASSERT_EQ(decision.order, definition_order(first, second, weighing));
             ASSERT_EQ(compare_in_order(first, second, weighing), decision.order);
             ASSERT_EQ(decision.level, definition_level(first, second, weighing));
             std::string relation = decision.order < 0 ? " < " : decision.order > 0 ? " > " : " = ";
