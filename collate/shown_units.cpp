@@ -93,28 +93,47 @@ shown_unit character_unit(unsigned char key, unsigned char character, weight_sou
             field};
 }
 
-// A UTF-8 character whose bytes are weighed one by one, shown as the one
-// character it is: the units from `at` on, when they are its bytes.
-void join_utf8_character(std::string_view line, std::vector<shown_unit>& units, std::size_t at) {
+// How many of the units from `at` on are the bytes of one UTF-8 character,
+// each weighed by itself; 0 when they are not.
+std::size_t utf8_units_at(std::string_view line, const std::vector<shown_unit>& units,
+                          std::size_t at) {
     std::size_t start = units[at].start;
+    if (start >= line.size() || byte_at(line, start) < 0xC2) return 0;
     std::size_t length = utf8_character_at(line, start).length;
-    if (length < 2 || at + length > units.size()) return;
+    if (length < 2 || at + length > units.size()) return 0;
     for (std::size_t i = 0; i < length; ++i) {
         const shown_unit& unit = units[at + i];
-        if (unit.start < start || unit.start >= start + length) return;
+        if (unit.start < start || unit.start >= start + length) return 0;
         if (unit.key.size() != 1 || character_of_weight(static_cast<unsigned char>(unit.key[0])) !=
                                         byte_at(line, start + i))
-            return;
+            return 0;
     }
-    std::string text(line.substr(start, length));
-    shown_unit joined{unit_kind::character, {}, text, {}, start, start + length, units[at].field};
-    for (std::size_t i = 0; i < length; ++i) {
-        joined.key += units[at + i].key;
-        joined.key_shown.push_back(text);
+    return length;
+}
+
+// UTF-8 characters whose bytes are weighed one by one, shown as the
+// characters they are.
+std::vector<shown_unit> join_utf8_characters(std::string_view line, std::vector<shown_unit> units) {
+    std::vector<shown_unit> joined;
+    joined.reserve(units.size());
+    for (std::size_t at = 0; at < units.size();) {
+        std::size_t length = utf8_units_at(line, units, at);
+        if (length == 0) {
+            joined.push_back(std::move(units[at++]));
+            continue;
+        }
+        std::size_t start = units[at].start;
+        std::string text(line.substr(start, length));
+        shown_unit character{unit_kind::character, {}, text, {}, start, start + length,
+                             units[at].field};
+        for (std::size_t i = 0; i < length; ++i) {
+            character.key += units[at + i].key;
+            character.key_shown.push_back(text);
+        }
+        joined.push_back(std::move(character));
+        at += length;
     }
-    units.erase(units.begin() + static_cast<std::ptrdiff_t>(at + 1),
-                units.begin() + static_cast<std::ptrdiff_t>(at + length));
-    units[at] = std::move(joined);
+    return joined;
 }
 
 std::vector<shown_unit> read_weight_units(std::string_view line, rank_by level) {
@@ -133,10 +152,7 @@ std::vector<shown_unit> read_weight_units(std::string_view line, rank_by level) 
             character_unit(weight, character_of_weight(weight), source, fields[source.start]));
     }
     // Under -u, UTF-8 that has no transliteration is shown as UTF-8.
-    if (level == rank_by::utf8_weights)
-        for (std::size_t k = 0; k < units.size(); ++k)
-            if (character_of_weight(static_cast<unsigned char>(units[k].key[0])) >= 0x80)
-                join_utf8_character(line, units, k);
+    if (level == rank_by::utf8_weights) return join_utf8_characters(line, std::move(units));
     return units;
 }
 
@@ -150,8 +166,7 @@ std::vector<shown_unit> read_byte_units(std::string_view line) {
         units.push_back(character_unit(static_cast<unsigned char>(rank_table[c] + 128), c,
                                        {position, position + 1}, fields[position]));
     }
-    for (std::size_t k = 0; k < units.size(); ++k)
-        if (byte_at(line, units[k].start) >= 0x80) join_utf8_character(line, units, k);
+    units = join_utf8_characters(line, std::move(units));
     for (shown_unit& unit : units) unit.key = line.substr(unit.start, unit.end - unit.start);
     return units;
 }
