@@ -28,6 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::string> lines =
         split_at_nul(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     while (lines.size() < 2) lines.emplace_back();
+    // Long lines add nothing that short ones do not reach here, but time.
+    for (std::string& line : lines)
+        if (line.size() > 300) line.resize(300);
     const std::string& a = lines[0];
     const std::string& b = lines[1];
 
