@@ -247,9 +247,46 @@ void show_codes(std::string_view line, const reading_element& element, std::size
     }
 }
 
+// Where the first level of -d begins to read the line; what stands before
+// it is passed over there, and shown in parentheses.
+std::size_t first_level_start(std::string_view) {
+    return 0;
+}
+
+// The text of the elements in the line up to `end`, as -d reads them.
+std::string show_passed_over(std::string_view line, std::size_t end) {
+    std::string text;
+    bool weighed_before = false;
+    for (std::size_t position = 0; position < end;) {
+        reading_element element = read_element(line, position, weighed_before);
+        if (element.key_size() == 0) break;
+        shown_unit unit{unit_kind::letters, {}, {}, {}, position, element.end, 0};
+        for (std::size_t i = 0; i < element.key_size(); ++i)
+            unit.key.push_back(static_cast<char>(element.key_byte(line, i)));
+        if (element.weighed) {
+            show_codes(line, element, 0, position, unit);
+            text += unit.text;
+        } else {
+            text += ' ';
+        }
+        weighed_before |= element.weighed;
+        position = element.end;
+    }
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
 std::vector<shown_unit> read_reading_units(std::string_view line) {
     std::vector<shown_unit> units;
-    std::size_t position = 0;
+    std::size_t position = first_level_start(line);
+    if (position > 0)
+        units.push_back({unit_kind::passed_over,
+                         {},
+                         "(" + show_passed_over(line, position) + ") ",
+                         {},
+                         0,
+                         position,
+                         0});
     std::size_t field = 0;
     bool weighed_before = false;
     for (;;) {
@@ -261,11 +298,14 @@ std::vector<shown_unit> read_reading_units(std::string_view line) {
             unit.key.push_back(static_cast<char>(element.key_byte(line, i)));
         auto first = static_cast<unsigned char>(unit.key[0]);
         if (!element.weighed) {
-            bool field_break = first == field_break_key;
-            unit.kind = field_break ? unit_kind::field_break : unit_kind::word_break;
-            unit.text = field_break ? " | " : " ";
-            unit.key_shown.assign(size, field_break ? "field break" : "word break");
-            if (field_break) ++field;
+            // A word break, or a field break for each seam.
+            auto seams = static_cast<std::size_t>(
+                std::count(unit.key.begin(), unit.key.end(), static_cast<char>(field_break_key)));
+            unit.kind = seams > 0 ? unit_kind::field_break : unit_kind::word_break;
+            unit.text = " ";
+            for (std::size_t i = 0; i < seams; ++i) unit.text += "| ";
+            unit.key_shown.assign(size, seams > 0 ? "field break" : "word break");
+            field += seams;
         } else if (element.is_number) {
             unit.kind = unit_kind::number;
             unit.text = element.digit_count == 0
@@ -295,6 +335,7 @@ std::string write_level_key(std::string_view line, rank_by level) {
     std::string key;
     weighing_cursor cursor;
     bool ended = false;
+    if (level == rank_by::reading) cursor.position = first_level_start(line);
     while (!ended) {
         ended = level == rank_by::reading
                     ? write_reading_key_from(line, cursor, chunk, chunk_size)

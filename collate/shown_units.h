@@ -34,6 +34,7 @@ enum class unit_kind {
     number,       // -d
     letters,      // -d: one or more letters
     upper,        // -d: a character from 128 up
+    passed_over,  // -d: a name prefix that the first level passes over; no key
 };
 
 struct shown_unit {

@@ -14,10 +14,12 @@
 namespace {
 
 // A line that -d reads as the shown elements: each field in braces, the
-// fields one after another.
+// fields one after another, a name prefix in parentheses left out, as the
+// first level passes over it.
 std::string line_of_elements(const std::string& shown) {
     std::string line = "{";
-    for (std::size_t i = 0; i < shown.size(); ++i) {
+    std::size_t from = shown.starts_with('(') ? shown.find(") ") + 2 : 0;
+    for (std::size_t i = from; i < shown.size(); ++i) {
         if (shown.compare(i, 3, " | ") == 0) {
             line += "}{";
             i += 2;
