@@ -19,7 +19,8 @@ using collation_detail::write_level_key;
 
 namespace {
 
-// The levels of each weighing, in the order the sort takes them.
+// The levels of each weighing, in the order the sort takes them: the
+// first, and under -d the spelling and the bytes, as order_level counts them.
 std::span<const rank_by> levels_of(line_weighing weighing) {
     static constexpr rank_by plain[] = {rank_by::weights};
     static constexpr rank_by utf8[] = {rank_by::utf8_weights};
