@@ -1,5 +1,6 @@
 // -x and -c: what the order makes of a line and what decides between two,
 // from the keys the sort ranks by, level by level as the sort takes them.
+#include <algorithm>
 #include <cassert>
 #include <span>
 #include <string>
@@ -37,8 +38,7 @@ std::span<const rank_by> levels_of(line_weighing weighing) {
 }
 
 std::string join_texts(std::span<const shown_unit> units) {
-    // A break shown at either end of a stretch stands between it and a
-    // stretch not shown.
+    // A field break that ends the stretch stands before a field not shown.
     while (!units.empty() && units.back().kind == unit_kind::field_break)
         units = units.first(units.size() - 1);
     std::string text;
