@@ -237,7 +237,7 @@ void show_codes(std::string_view line, const reading_element& element, std::size
             unit.key_shown.push_back("sign " + shown);
             ++i;
         } else {
-            std::size_t run = i;
+            std::size_t run = i + 1;  // a byte from 128 up, and those after it
             while (run < unit.key.size() && static_cast<unsigned char>(unit.key[run]) >= 0x80)
                 ++run;
             std::string shown = show_upper_bytes(std::string_view(unit.key).substr(i, run - i));
@@ -253,22 +253,47 @@ std::size_t first_level_start(std::string_view) {
     return 0;
 }
 
-// The text of the elements in the line up to `end`, as -d reads them.
+// The unit of an element that begins at `position`, in field `field`.
+shown_unit read_reading_unit(std::string_view line, const reading_element& element,
+                             std::size_t position, std::size_t field) {
+    std::size_t size = element.key_size();
+    shown_unit unit{unit_kind::letters, {}, {}, {}, position, element.end, field};
+    for (std::size_t i = 0; i < size; ++i)
+        unit.key.push_back(static_cast<char>(element.key_byte(line, i)));
+    auto first = static_cast<unsigned char>(unit.key[0]);
+    if (!element.weighed) {
+        // A word break, or a field break for each seam.
+        auto seams = static_cast<std::size_t>(
+            std::count(unit.key.begin(), unit.key.end(), static_cast<char>(field_break_key)));
+        unit.kind = seams > 0 ? unit_kind::field_break : unit_kind::word_break;
+        unit.text = " ";
+        for (std::size_t i = 0; i < seams; ++i) unit.text += "| ";
+        unit.key_shown.assign(size, seams > 0 ? "field break" : "word break");
+    } else if (element.is_number) {
+        unit.kind = unit_kind::number;
+        unit.text = element.digit_count == 0
+                        ? std::string("0")
+                        : std::string(line.substr(element.digits, element.digit_count));
+        unit.key_shown.assign(5 + element.digit_count, "number " + unit.text);
+        show_codes(line, element, 5 + element.digit_count, position, unit);
+    } else {
+        unit.kind = is_letter_code(first) ? unit_kind::letters
+                    : is_sign_code(first) ? unit_kind::sign
+                                          : unit_kind::upper;
+        show_codes(line, element, 0, position, unit);
+    }
+    return unit;
+}
+
+// The text of the elements in the line up to `end`, as -d reads them from
+// its start.
 std::string show_passed_over(std::string_view line, std::size_t end) {
     std::string text;
     bool weighed_before = false;
     for (std::size_t position = 0; position < end;) {
         reading_element element = read_element(line, position, weighed_before);
         if (element.key_size() == 0) break;
-        shown_unit unit{unit_kind::letters, {}, {}, {}, position, element.end, 0};
-        for (std::size_t i = 0; i < element.key_size(); ++i)
-            unit.key.push_back(static_cast<char>(element.key_byte(line, i)));
-        if (element.weighed) {
-            show_codes(line, element, 0, position, unit);
-            text += unit.text;
-        } else {
-            text += ' ';
-        }
+        text += element.weighed ? read_reading_unit(line, element, position, 0).text : " ";
         weighed_before |= element.weighed;
         position = element.end;
     }
@@ -279,46 +304,19 @@ std::string show_passed_over(std::string_view line, std::size_t end) {
 std::vector<shown_unit> read_reading_units(std::string_view line) {
     std::vector<shown_unit> units;
     std::size_t position = first_level_start(line);
-    if (position > 0)
-        units.push_back({unit_kind::passed_over,
-                         {},
-                         "(" + show_passed_over(line, position) + ") ",
-                         {},
-                         0,
-                         position,
-                         0});
+    if (position > 0) {
+        std::string prefix = "(" + show_passed_over(line, position) + ") ";
+        units.push_back({unit_kind::passed_over, {}, prefix, {}, 0, position, 0});
+    }
     std::size_t field = 0;
     bool weighed_before = false;
     for (;;) {
         reading_element element = read_element(line, position, weighed_before);
-        std::size_t size = element.key_size();
-        if (size == 0) break;
-        shown_unit unit{unit_kind::letters, {}, {}, {}, position, element.end, field};
-        for (std::size_t i = 0; i < size; ++i)
-            unit.key.push_back(static_cast<char>(element.key_byte(line, i)));
-        auto first = static_cast<unsigned char>(unit.key[0]);
-        if (!element.weighed) {
-            // A word break, or a field break for each seam.
-            auto seams = static_cast<std::size_t>(
+        if (element.key_size() == 0) break;
+        shown_unit unit = read_reading_unit(line, element, position, field);
+        if (unit.kind == unit_kind::field_break)
+            field += static_cast<std::size_t>(
                 std::count(unit.key.begin(), unit.key.end(), static_cast<char>(field_break_key)));
-            unit.kind = seams > 0 ? unit_kind::field_break : unit_kind::word_break;
-            unit.text = " ";
-            for (std::size_t i = 0; i < seams; ++i) unit.text += "| ";
-            unit.key_shown.assign(size, seams > 0 ? "field break" : "word break");
-            field += seams;
-        } else if (element.is_number) {
-            unit.kind = unit_kind::number;
-            unit.text = element.digit_count == 0
-                            ? std::string("0")
-                            : std::string(line.substr(element.digits, element.digit_count));
-            unit.key_shown.assign(5 + element.digit_count, "number " + unit.text);
-            show_codes(line, element, 5 + element.digit_count, position, unit);
-        } else {
-            unit.kind = is_letter_code(first) ? unit_kind::letters
-                        : is_sign_code(first) ? unit_kind::sign
-                                              : unit_kind::upper;
-            show_codes(line, element, 0, position, unit);
-        }
         units.push_back(std::move(unit));
         weighed_before |= element.weighed;
         position = element.end;

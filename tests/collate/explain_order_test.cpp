@@ -104,8 +104,8 @@ const std::vector<explained_pair> readme_examples = {
     // "- weighs as the b after it, and that b as e.
     {line_weighing::reading, "Hauptbahnhof", "Haupt\"-bahnhof", "Hauptbahnhof",
      "Hauptbahnhof < Hauptbahnhof: equal at the first level; a < e in the spelling"},
-    {line_weighing::reading, "de Vries", "De Vries", "de Vries",
-     "de Vries < De Vries: equal at the first level; d < D in the spelling"},
+    {line_weighing::reading, "zebra", "Zebra", "zebra",
+     "zebra < Zebra: equal at the first level; z < Z in the spelling"},
     {line_weighing::reading, "M\"uller", "M\\\"uller", "Mueller",
      "M\"uller < M\\\"uller: equal at the first level and in the spelling; \" < \\ in the bytes"},
     {line_weighing::reading, "M\\\"uller", "Mueller", "Mueller",
