@@ -249,8 +249,8 @@ void show_codes(std::string_view line, const reading_element& element, std::size
 
 // Where the first level of -d begins to read the line; what stands before
 // it is passed over there, and shown in parentheses.
-std::size_t first_level_start(std::string_view) {
-    return 0;
+std::size_t first_level_start(std::string_view line) {
+    return reading_start(line);
 }
 
 // The unit of an element that begins at `position`, in field `field`.

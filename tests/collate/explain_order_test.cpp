@@ -20,9 +20,10 @@ std::string line_of_elements(const std::string& shown) {
     std::string line = "{";
     std::size_t from = shown.starts_with('(') ? shown.find(") ") + 2 : 0;
     for (std::size_t i = from; i < shown.size(); ++i) {
+        // " | " is a field break, " | | " two.
         if (shown.compare(i, 3, " | ") == 0) {
-            line += "}{";
-            i += 2;
+            for (++i; shown.compare(i, 2, "| ") == 0; i += 2) line += "}{";
+            --i;
         } else {
             line += shown[i];
         }
@@ -89,7 +90,28 @@ const std::vector<explained_pair> readme_examples = {
      "denscheidt}{Otto}}",
      "Mueller | Wilhelm", "Mueller < Mueller Luedenscheidt: field break before word break"},
     {line_weighing::reading, "{{Dahl}{Roald}}", "{{de Gaulle}{Charles}}", "Dahl | Roald",
-     "Dahl < de Gaulle: a before e"},
+     "Dahl < (de) Gaulle: d before g"},
+    {line_weighing::reading, "{{Goedeke}{Karl}}", "{{von Goethe}{Johann}}", "Goedeke | Karl",
+     "Goedeke < (von) Goethe: d before t"},
+    {line_weighing::reading, "{{van der Waals}{Johannes}}", "{{Zorn}{Anna}}",
+     "(van der) Waals | Johannes", "(van der) Waals < Zorn: w before z"},
+    {line_weighing::reading, "{{Albers}{Josef}}", "{{d'Alembert}{Jean}}", "Albers | Josef",
+     "Albers < (d) Alembert: b before e"},
+    {line_weighing::reading, "{{Neumann}{Alfred}}", "{{von Neumann}{John}}", "Neumann | Alfred",
+     "Neumann | Alfred < (von) Neumann | John: a before j"},
+    // Equal so, the prefix counts again.
+    {line_weighing::reading, "{{Goethe}{Johann}}", "{{von Goethe}{Johann}}", "Goethe | Johann",
+     "Goethe < (von) Goethe: equal at the first level; G < v in the spelling"},
+    {line_weighing::reading, "{{Dahl}{Roald}}", "{{De Vries}{Hugo}}", "Dahl | Roald",
+     "Dahl < De Vries: a before e"},
+    {line_weighing::reading, "{{Dahl}{Roald}}", "{{de}{Xaver}}", "Dahl | Roald",
+     "Dahl < de: a before e"},
+    {line_weighing::reading, "{{Vogel}{Hans}}", "{Vongoethe}@{{von Goethe}{Johann}}",
+     "Vogel | Hans", "Vogel < Vongoethe: g before n"},
+    // An empty field is a field break of its own.
+    {line_weighing::reading, "{{Duden}{}}{Zwiebelfisch}", "{{Duden}{Konrad}}{Aussprache}",
+     "Duden | | Zwiebelfisch", "Duden < Duden | Konrad: field break before k"},
+    {line_weighing::reading, "caa", "c\\\" r", "caa", "caa < cr: a before r"},
     {line_weighing::reading, "Band 2", "Band 10", "Band 2",
      "Band 2 < Band 10: number 2 before number 10"},
     {line_weighing::reading, "Band 10", "Band 10a", "Band 10",
