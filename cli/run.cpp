@@ -12,6 +12,7 @@
 #include "collate/collate.h"
 #include "command_line.h"
 #include "entryfile/entryfile.h"
+#include "explanation.h"
 #include "failures.h"
 #include "index/index.h"
 #include "messages.h"
@@ -40,17 +41,19 @@ struct progress {
 };
 
 // Sorts the entries and rewrites them, between the progress message that
-// opens a line and the one that ends it.
+// opens a line and the one that ends it.  -x only sorts them: it shows them
+// as they were weighed.
 void sort_and_rewrite(std::vector<std::span<char>>& entries, const request& asked,
                       progress& printed) {
     std::printf(message_sorting, message_prefix, asked.input_name.c_str());
     printed.line_open = true;
     sort_entries_in_german_order(entries, asked.weighing);
-    strip_hidden_keys(entries);
+    if (!asked.explain) strip_hidden_keys(entries);
     if (asked.replace_authors) {
         std::printf(message_killing, message_prefix);
         std::printf(message_killing_with, message_prefix, kill_name);
-        replace_repeated_authors(entries, asked.weighing == line_weighing::reading);
+        if (!asked.explain)
+            replace_repeated_authors(entries, asked.weighing == line_weighing::reading);
     }
     std::fputs(message_sorting_done, stdout);
     printed.line_open = false;
@@ -97,8 +100,7 @@ ranked_index rank_index(const std::vector<std::span<char>>& lines,
 // buffer until then.
 std::optional<failure> write_to_standard_output(const std::vector<std::span<char>>& entries) {
     write_entries(stdout, entries);
-    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return std::nullopt;
-    return failure::standard_output_incomplete;
+    return flush_standard_output();
 }
 
 std::optional<failure> write_to_file(const std::vector<std::span<char>>& entries,
@@ -138,10 +140,8 @@ std::optional<failure> run(const request& asked, progress& printed) {
     // 3. Read: the kept lines, or under -i the index entries, as many as
     // there are.
     entry_table table;
-    std::vector<std::size_t> line_numbers;
-    read_status status = asked.rank_index
-                             ? read_index_entries(input_stream.get(), table, line_numbers)
-                             : read_entries(input_stream.get(), table, entry_capacity);
+    read_status status = asked.rank_index ? read_index_entries(input_stream.get(), table)
+                                          : read_entries(input_stream.get(), table, entry_capacity);
     switch (status) {
         case read_status::complete:
             break;
@@ -152,11 +152,24 @@ std::optional<failure> run(const request& asked, progress& printed) {
     }
     input_stream.reset();
 
+    // -c checks the lines as they stand; -x sorts them and explains the
+    // order instead of writing it.
+    if (asked.check) {
+        bool in_order = check_entries(table, asked);
+        if (auto failed = flush_standard_output()) return failed;
+        return in_order ? std::nullopt : std::optional(failure::out_of_order);
+    }
+    if (asked.explain) {
+        std::vector<std::span<char>> sorted = table.entries;
+        sort_and_rewrite(sorted, asked, printed);
+        return explain_sorted_entries(sorted, table, asked);
+    }
+
     // 4. Sort, strip the hidden keys, replace repeated authors; or rank the
     // index entries.
     ranked_index ranked;
     if (asked.rank_index) {
-        ranked = rank_index(table.entries, line_numbers, asked, printed);
+        ranked = rank_index(table.entries, table.line_numbers, asked, printed);
     } else {
         sort_and_rewrite(table.entries, asked, printed);
     }

@@ -24,11 +24,10 @@ std::string_view kept_text(std::string_view line, bool ended_by_newline) {
 }
 
 // Reads the lines that are index entries when `index_entries`, the others
-// otherwise, and counts every line for `line_numbers` when it is given.
+// otherwise.
 read_status read_lines(std::FILE* input_stream, entry_table& table, std::size_t capacity,
-                       bool index_entries, std::vector<std::size_t>* line_numbers) {
+                       bool index_entries) {
     table = entry_table{};
-    std::size_t line_number = 0;
     entry_storage storage{table};
     // A file of a megabyte and more gets one block for all its lines (with
     // room for lines of 72 bytes on average), of large pages.
@@ -39,19 +38,20 @@ read_status read_lines(std::FILE* input_stream, entry_table& table, std::size_t 
         storage.next_block = std::max(size + size / 8, std::size_t{2} << 20);
     }
     long_line started;  // the line that began in an earlier block
+    std::size_t line_number = 0;
     // Keeps a line's kept text; false when it does not fit.
     auto keep_line = [&](std::string_view line, bool ended_by_newline) {
+        ++line_number;
         bool gathered = line.data() == started.text;
         // A line cut at a NUL has lost the end that a carriage return counts at.
         std::string_view text = kept_text(line, ended_by_newline && !(gathered && started.cut));
-        ++line_number;
         if (is_index_entry(text) != index_entries) {
             started.size = 0;
             started.cut = false;
             return true;
         }
         if (table.entries.size() >= capacity) return false;
-        if (line_numbers != nullptr) line_numbers->push_back(line_number);
+        table.line_numbers.push_back(line_number);
         if (gathered) {
             keep_long_line(storage, started, text);
         } else {
@@ -90,11 +90,9 @@ read_status read_lines(std::FILE* input_stream, entry_table& table, std::size_t 
 }  // namespace
 
 read_status read_entries(std::FILE* input_stream, entry_table& table, std::size_t capacity) {
-    return read_lines(input_stream, table, capacity, false, nullptr);
+    return read_lines(input_stream, table, capacity, false);
 }
 
-read_status read_index_entries(std::FILE* input_stream, entry_table& table,
-                               std::vector<std::size_t>& line_numbers) {
-    line_numbers.clear();
-    return read_lines(input_stream, table, static_cast<std::size_t>(-1), true, &line_numbers);
+read_status read_index_entries(std::FILE* input_stream, entry_table& table) {
+    return read_lines(input_stream, table, static_cast<std::size_t>(-1), true);
 }

@@ -43,13 +43,17 @@ TEST(IndexRun, WritesTheRankedIndexEntriesOnly) {
     }
 }
 
-TEST(IndexRun, OneNameWritesToStandardOutputAndKNeitherKillsNorSays) {
+TEST(IndexRun, OneNameWritesToStandardOutputAndOtherOptionsChangeNothing) {
     scratch_directory directory;
     directory.write("buch.mvt", "\\indexentry{Abel}{1}\n{{Abel}{A}}{B}\n{{Abel}{A}}{C}\n");
     binary_result result = run_binary(directory, {"-K", "-i", "-u", "buch.mvt"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.standard_output,
               progress_lines("buch.mvt", false, "") + "\\indexentry{a0000001@Abel}{1}\n");
+    // Nor do -x and -c: the index entries are ranked and written.
+    result = run_binary(directory, {"-i", "-x", "-c", "buch.mvt", "buch.idx"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(directory.read("buch.idx"), "\\indexentry{a0000001@Abel}{1}\n");
 }
 
 TEST(IndexRun, TakesMoreThanTenThousandEntries) {

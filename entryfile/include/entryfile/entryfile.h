@@ -37,6 +37,7 @@ struct entry_block_release {
 struct entry_table {
     std::vector<std::span<char>> entries;                             // the slots, in order
     std::vector<std::unique_ptr<char, entry_block_release>> storage;  // where the texts are
+    std::vector<std::size_t> line_numbers;  // of each entry's line in the input, from 1
 };
 
 enum class read_status {
@@ -51,10 +52,8 @@ read_status read_entries(std::FILE* input_stream, entry_table& table, std::size_
 
 // Fills `table` with the lines of `input_stream` that begin with
 // "\indexentry", which read_entries passes over, as many as there are, in
-// input order; `line_numbers` gets each one's line number in the input,
-// counted from 1.  The lines are read as read_entries reads them.
-read_status read_index_entries(std::FILE* input_stream, entry_table& table,
-                               std::vector<std::size_t>& line_numbers);
+// input order.  The lines are read as read_entries reads them.
+read_status read_index_entries(std::FILE* input_stream, entry_table& table);
 
 // Writes each entry followed by one newline.  Errors stay in the stream's
 // error flag for the caller to test after flushing.

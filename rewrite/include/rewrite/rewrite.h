@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -45,5 +46,12 @@ std::vector<std::pair<std::size_t, std::size_t>> find_hidden_keys(std::string_vi
 // fit behind each entry's NUL.  Allocates nothing but under `as_read`, where
 // it may throw std::bad_alloc.
 void replace_repeated_authors(std::vector<std::span<char>>& entries, bool as_read = false);
+
+// The texts of entries that replace_repeated_authors wrote, with each author
+// replaced by kill_name given back as the author of the entry before it (as
+// given back in turn): what the replacing found.  An entry that kill_name
+// begins the first group of, but whose predecessor has no author groups,
+// stays as it is.  May throw std::bad_alloc.
+std::vector<std::string> restore_repeated_authors(const std::vector<std::span<char>>& entries);
 
 #endif
