@@ -218,35 +218,70 @@ std::size_t fresh_start(std::string_view text, std::size_t limit, rank_by by) {
     return 0;
 }
 
+// Gathers the weighted bytes of `text` from `at` up to `end` into `kept`,
+// until it holds `wanted`; moves `at` behind the last byte read and returns
+// how many it holds.  Each byte is stored, and counted only when it weighs.
+constexpr std::size_t gathered_chunk = 64;
+std::size_t gather_weighted(std::string_view text, std::size_t& at, std::size_t end,
+                            unsigned char* kept, std::size_t wanted) {
+    std::size_t count = 0;
+    auto take = [&](unsigned char character) {
+        kept[count] = character;
+        count += collation_detail::weightless_table[character] ? 0 : 1;
+    };
+    for (; end - at >= 8 && wanted - count >= 8; at += 8)
+        for (int i = 0; i < 8; ++i) take(static_cast<unsigned char>(text[at + i]));
+    while (at < end && count < wanted) take(static_cast<unsigned char>(text[at++]));
+    return count;
+}
+
+// From `at`, passes `count` weighted bytes and the markup behind them, up
+// to `end`.
+std::size_t pass_weighted(std::string_view text, std::size_t at, std::size_t end,
+                          std::size_t count) {
+    for (;; ++at) {
+        while (at < end && collation_detail::weightless_table[static_cast<unsigned char>(text[at])])
+            ++at;
+        if (at == end || count-- == 0) return at;
+    }
+}
+
 // How far two texts agree from `lead` and `other` on, up to `lead_end` and
 // `other_end`: byte for byte, or with the markup between weighted bytes
 // passed over in both, which weighs nothing wherever it stands.  Returns
-// where the agreement ends in each.
+// where the agreement ends in each, behind the markup that follows it.
+// Where the bytes differ, the weighted ones are gathered from both in
+// chunks and the chunks compared, so markup put in at every other place
+// costs no more than a pass over the bytes.
 std::pair<std::size_t, std::size_t> walk_agreeing(std::string_view lead_text, std::size_t lead,
                                                   std::size_t lead_end, std::string_view other_text,
                                                   std::size_t other, std::size_t other_end,
                                                   bool passing_markup) {
-    auto pass_markup = [](std::string_view text, std::size_t at, std::size_t end) {
-        const std::size_t from = at;
-        while (at < end && collation_detail::weightless_table[static_cast<unsigned char>(text[at])])
-            ++at;
-        collation_detail::count_weighing(at - from);
-        return at;
-    };
+    const std::size_t lead_from = lead;
     for (;;) {
         const std::size_t shared =
             collation_detail::shared_length(lead_text.data() + lead, other_text.data() + other,
                                             std::min(lead_end - lead, other_end - other));
         lead += shared;
         other += shared;
-        collation_detail::count_weighing(shared);
-        if (!passing_markup) return {lead, other};
-        std::size_t lead_on = pass_markup(lead_text, lead, lead_end);
-        std::size_t other_on = pass_markup(other_text, other, other_end);
-        if (lead_on == lead && other_on == other) return {lead, other};
-        lead = lead_on;
-        other = other_on;
+        if (!passing_markup) break;
+        const std::size_t lead_chunk = lead;
+        const std::size_t other_chunk = other;
+        unsigned char theirs[gathered_chunk];
+        unsigned char own[gathered_chunk];
+        const std::size_t lead_count =
+            gather_weighted(lead_text, lead, lead_end, theirs, gathered_chunk);
+        const std::size_t own_count =
+            gather_weighted(other_text, other, other_end, own, lead_count);
+        std::size_t agreeing = 0;
+        while (agreeing < own_count && theirs[agreeing] == own[agreeing]) ++agreeing;
+        if (agreeing == gathered_chunk) continue;
+        lead = pass_weighted(lead_text, lead_chunk, lead_end, agreeing);
+        other = pass_weighted(other_text, other_chunk, other_end, agreeing);
+        break;
     }
+    collation_detail::count_weighing(lead - lead_from);
+    return {lead, other};
 }
 
 // The last place in the lead's text from `start` up to `limit` from which
@@ -290,9 +325,10 @@ void ranking::skip_shared_text(std::span<member> tied) const {
         for (std::size_t i = 1; i < tied.size(); ++i) {
             std::string_view other = text(tied[i]);
             std::size_t position = tied[i].cursor.position;
-            auto [lead_at, other_at] =
-                walk_agreeing(lead_text, start, fresh, other, position,
-                              std::min(other.size(), position + probe), passing_markup);
+            // The lead's window bounds the walk: a member may hold more
+            // markup in it than the lead.
+            auto [lead_at, other_at] = walk_agreeing(lead_text, start, fresh, other, position,
+                                                     other.size(), passing_markup);
             walks[i] = {lead_at, other_at};
             if (lead_at < fresh) {
                 fresh = last_fresh_place(lead_text, start, lead_at, by);
