@@ -4,37 +4,24 @@
 
 #include <algorithm>
 #include <memory>
+#include <span>
 #include <string_view>
+#include <vector>
 
 #include "entry_storage.h"
-
-namespace {
-
-constexpr std::string_view index_entry_mark = "\\indexentry";
-
-bool is_index_entry(std::string_view line) {
-    return line.starts_with(index_entry_mark);
-}
-
-// The text of a line as it is kept: without a carriage return that stands
-// directly before the newline, and only up to a NUL.
-std::string_view kept_text(std::string_view line, bool ended_by_newline) {
-    if (ended_by_newline && line.ends_with('\r')) line.remove_suffix(1);
-    return line.substr(0, line.find('\0'));
-}
-
-}  // namespace
+#include "kept_lines.h"
 
 read_status read_entries(std::FILE* input_stream, entry_table& table, std::size_t capacity) {
     table = entry_table{};
     entry_storage storage{table};
-    // A file of a megabyte and more gets one block for all its lines (with
-    // room for lines of 72 bytes on average), of large pages.
+    if (std::optional<read_status> read = read_mapped_entries(input_stream, storage, capacity))
+        return *read;
+    // A file gets one block for all its lines (with room for lines of 72
+    // bytes on average).
     struct stat status;
-    if (fstat(fileno(input_stream), &status) == 0 && S_ISREG(status.st_mode) &&
-        status.st_size >= (1 << 20)) {
+    if (fstat(fileno(input_stream), &status) == 0 && S_ISREG(status.st_mode)) {
         auto size = static_cast<std::size_t>(status.st_size);
-        storage.next_block = std::max(size + size / 8, std::size_t{2} << 20);
+        plan_one_block(storage, size + size / 8);
     }
     long_line started;  // the line that began in an earlier block
     // Keeps a line's kept text; false when it does not fit.

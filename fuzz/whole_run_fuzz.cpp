@@ -51,17 +51,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int count = static_cast<int>(kept.size());
 
     sort_entries_in_german_order(entries, weighing);
+    // The entries read may be views into the mapped input, which a newline
+    // ends: the models compare their texts.
     line_comparison compare = weighing == line_weighing::utf8 ? compare_utf8_lines : compare_lines;
-    for (std::size_t i = 1; i < entries.size(); ++i)
-        require(compare(entries[i - 1].data(), entries[i].data()) <= 0);
+    const std::vector<std::string> sorted = texts_of(entries);
+    for (std::size_t i = 1; i < sorted.size(); ++i)
+        require(compare(sorted[i - 1].c_str(), sorted[i].c_str()) <= 0);
     std::vector<std::string> stripped_plainly;
-    for (const std::string& entry : texts_of(entries))
-        stripped_plainly.push_back(strip_keys_plainly(entry));
+    for (const std::string& entry : sorted) stripped_plainly.push_back(strip_keys_plainly(entry));
+    own_entry_texts(table, '@');
     strip_hidden_keys(entries);
     require(texts_of(entries) == stripped_plainly);
     if (replace_authors) {
         std::vector<std::string> replaced_plainly = texts_of(entries);
         replace_authors_plainly(replaced_plainly);
+        own_entry_texts(table);
         replace_repeated_authors(entries);
         require(texts_of(entries) == replaced_plainly);
     }

@@ -6,10 +6,15 @@
 // "\indexentry" belong to the index processor and are passed over.  A NUL byte
 // ends its entry; the rest of that line is dropped.
 //
-// An entry is a std::span<char> over its text.  In memory a NUL follows the
-// text, and behind it there is room for entry_growth more characters, so that
-// the rewriting stages change entries in place.  The table owns the texts;
-// the sort and the rewriting stages work on its slots.
+// An entry is a std::span<char> over its text, which a NUL or a newline
+// follows in memory.  Where the input is a file that can be mapped, its
+// entries are views into the mapping, a newline behind each, and nothing may
+// change them; a line that is kept otherwise than it stands (without its
+// carriage return, or the last line, with no line end) is copied.  Before a
+// rewriting stage changes entries in place, own_entry_texts gives them texts
+// of their own: a NUL behind each, and behind it room for entry_growth more
+// characters.  The table owns the texts; the sort and the rewriting stages
+// work on its slots.
 //
 //   entry_table table;
 //   if (read_entries(input, table, 10000) == read_status::complete)
@@ -34,9 +39,15 @@ struct entry_block_release {
     void operator()(char* block) const;
 };
 
+struct input_mapping_release {
+    std::size_t size;
+    void operator()(char* mapping) const;
+};
+
 struct entry_table {
-    std::vector<std::span<char>> entries;                             // the slots, in order
-    std::vector<std::unique_ptr<char, entry_block_release>> storage;  // where the texts are
+    std::vector<std::span<char>> entries;                                // the slots, in order
+    std::vector<std::unique_ptr<char, entry_block_release>> storage;     // where the texts are
+    std::unique_ptr<char, input_mapping_release> mapping{nullptr, {0}};  // the input, mapped
 };
 
 enum class read_status {
@@ -48,6 +59,12 @@ enum class read_status {
 // Fills `table` with the kept lines of `input_stream`, in input order.
 // Unless the result is complete, what `table` then holds is unspecified.
 read_status read_entries(std::FILE* input_stream, entry_table& table, std::size_t capacity);
+
+// Gives each entry that holds `byte` a text of its own, as above, where it
+// is a view into the mapped input; own_entry_texts without a byte gives one
+// to every entry.
+void own_entry_texts(entry_table& table, char byte);
+void own_entry_texts(entry_table& table);
 
 // Writes each entry followed by one newline.  Errors stay in the stream's
 // error flag for the caller to test after flushing.
