@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -19,12 +20,24 @@ std::FILE* stream_holding(const std::string& bytes) {
     return stream;
 }
 
+// Reads `bytes` from a file, which is mapped, and from a stream that a byte
+// has been read from, which is read through the stream: both ways must give
+// the same.
 read_status read_all(const std::string& bytes, table& entries, std::size_t capacity = 10000) {
     std::FILE* stream = stream_holding(bytes);
     entry_table read;
     read_status status = read_entries(stream, read, capacity);
     std::fclose(stream);
     entries = texts_of(read.entries);
+
+    stream = stream_holding("-" + bytes);
+    EXPECT_EQ(std::fgetc(stream), '-');
+    entry_table streamed;
+    EXPECT_EQ(read_entries(stream, streamed, capacity), status);
+    std::fclose(stream);
+    if (status == read_status::complete) {
+        EXPECT_TRUE(texts_of(streamed.entries) == entries);
+    }
     return status;
 }
 
@@ -123,6 +136,37 @@ TEST(ReadEntries, CapacityCountsOnlyKeptLines) {
     EXPECT_EQ(small, (table{"a", "b"}));
     EXPECT_EQ(read_all("a\nb\nc\n", small, 2), read_status::too_many_entries);
     EXPECT_EQ(read_all("a\nb\nno line end", small, 2), read_status::too_many_entries);
+}
+
+// Read from a mapped file, an entry is a view with a newline or a NUL behind
+// it; own_entry_texts gives the ones asked for a text of their own, with a
+// NUL behind it and the room to grow into, and leaves the others.
+TEST(ReadEntries, EntriesOfTheirOwnForRewriting) {
+    std::FILE* stream = stream_holding(std::string("{a}@b\nplain\r\ncut\0x\nat @\nlast", 28));
+    entry_table read;
+    ASSERT_EQ(read_entries(stream, read, 10000), read_status::complete);
+    std::fclose(stream);
+    ASSERT_EQ(texts_of(read.entries), (table{"{a}@b", "plain", "cut", "at @", "last"}));
+    auto behind = [&](std::size_t slot) {
+        return read.entries[slot].data()[read.entries[slot].size()];
+    };
+    EXPECT_EQ(behind(0), '\n');
+    EXPECT_EQ(behind(2), '\0');
+    const char* plain = read.entries[1].data();
+    const char* cut = read.entries[2].data();
+
+    own_entry_texts(read, '@');
+    EXPECT_EQ(read.entries[1].data(), plain);
+    EXPECT_EQ(read.entries[2].data(), cut);
+    for (std::size_t slot : {0, 3}) {
+        std::span<char> entry = read.entries[slot];
+        EXPECT_EQ(behind(slot), '\0');
+        std::fill_n(entry.data() + entry.size(), 1 + entry_growth, 'g');  // the room is there
+        entry.data()[entry.size()] = '\0';
+    }
+    own_entry_texts(read);
+    for (std::size_t slot = 0; slot < read.entries.size(); ++slot) EXPECT_EQ(behind(slot), '\0');
+    EXPECT_EQ(texts_of(read.entries), (table{"{a}@b", "plain", "cut", "at @", "last"}));
 }
 
 TEST(ReadEntries, ReadErrorIsNotEndOfInput) {
