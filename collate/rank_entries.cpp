@@ -147,7 +147,7 @@ struct ranking {
             return m;
         }
         const std::string_view line = text(m);
-        unsigned char weights[head_length + 2];
+        unsigned char weights[head_length + collation_detail::weights_room_behind];
         std::size_t read = 0;
         std::size_t count = collation_detail::write_weights(line, weights, head_length, &read);
         if (by == rank_by::utf8_weights &&

@@ -137,9 +137,9 @@ std::size_t write_weights(std::string_view line, unsigned char* weights, std::si
         return static_cast<std::size_t>(next - weights);
     };
     for (;;) {
-        // Eight bytes at a time while they fit; a block with a double quote
-        // up to the quote, which is weighed below.
-        while (line_end - position >= 8 && full - next > 8) {
+        // Eight bytes at a time while more weights are wanted; a block with
+        // a double quote up to the quote, which is weighed below.
+        while (line_end - position >= 8 && next < full) {
             const std::size_t plain = plain_bytes_in_block(load_block(position));
             for (std::size_t i = 0; i < plain; ++i) {
                 const byte_weighing& weighing = byte_weighings[position[i]];
@@ -149,6 +149,7 @@ std::size_t write_weights(std::string_view line, unsigned char* weights, std::si
             position += plain;
             if (plain < 8) break;
         }
+        if (next >= full) return written();
         // Every byte writes its weight byte; only a weighted one moves on, so
         // weightless markup costs no branch.
         unsigned char character = *position++;
@@ -210,7 +211,7 @@ bool write_plain_weights_from(std::string_view line, weighing_cursor& cursor,
                               unsigned char* weights, std::size_t count, std::size_t* read_to) {
     constexpr std::size_t most = 64;
     assert(count <= most && !cursor.after_quote);
-    unsigned char written[most + 2];
+    unsigned char written[most + weights_room_behind];
     std::size_t read = 0;
     std::string_view rest = line.substr(cursor.position);
     std::size_t weighed = write_weights(rest, written, count, &read);

@@ -55,15 +55,20 @@ void release_pages(std::string_view input, std::size_t from, std::size_t to) {
 }
 
 // The line that begins at `start`: where its newline is (npos for none), and
-// where its first NUL is (npos for none).  Behind a NUL the pages searched
-// are given back.
+// where its first NUL is (npos for none; not looked for in an input that
+// `has_nul` says holds none).  Behind a NUL the pages searched are given
+// back.
 struct line_ends {
     std::size_t newline;
     std::size_t nul;
 };
 
-line_ends find_line_ends(std::string_view input, std::size_t start) {
+line_ends find_line_ends(std::string_view input, std::size_t start, bool has_nul) {
     line_ends found{std::string_view::npos, std::string_view::npos};
+    if (!has_nul) {
+        found.newline = input.find('\n', start);
+        return found;
+    }
     for (std::size_t from = start; from < input.size();) {
         std::string_view part = input.substr(from, searched_at_once);
         std::size_t newline = part.find('\n');
@@ -97,8 +102,10 @@ std::optional<read_status> read_mapped_entries(std::FILE* input_stream, entry_st
     // Room for the slots at once: only the part of it that is used is
     // touched.
     entries.reserve(std::min(capacity, input.size()));
+    // Most inputs hold no NUL: their lines need not be searched for one.
+    const bool has_nul = input.find('\0') != std::string_view::npos;
     for (std::size_t start = 0; start < input.size();) {
-        const line_ends ends = find_line_ends(input, start);
+        const line_ends ends = find_line_ends(input, start, has_nul);
         const bool ended = ends.newline != std::string_view::npos;
         const std::size_t end = ended ? ends.newline : input.size();
         std::string_view text = input.substr(start, std::min(end, ends.nul) - start);
