@@ -250,21 +250,35 @@ std::size_t pass_weighted(std::string_view text, std::size_t at, std::size_t end
 // `other_end`: byte for byte, or with the markup between weighted bytes
 // passed over in both, which weighs nothing wherever it stands.  Returns
 // where the agreement ends in each, behind the markup that follows it.
-// Where the bytes differ, the weighted ones are gathered from both in
-// chunks and the chunks compared, so markup put in at every other place
-// costs no more than a pass over the bytes.
+// Where the bytes differ again and again, as where markup is put in at
+// every other place, the weighted ones are gathered from both in chunks
+// and the chunks compared, which costs about a pass over the bytes.
 std::pair<std::size_t, std::size_t> walk_agreeing(std::string_view lead_text, std::size_t lead,
                                                   std::size_t lead_end, std::string_view other_text,
                                                   std::size_t other, std::size_t other_end,
                                                   bool passing_markup) {
+    auto pass_markup = [](std::string_view text, std::size_t at, std::size_t end) {
+        while (at < end && collation_detail::weightless_table[static_cast<unsigned char>(text[at])])
+            ++at;
+        return at;
+    };
     const std::size_t lead_from = lead;
-    for (;;) {
+    // Byte for byte, passing the markup where the bytes differ, a few times.
+    constexpr int passes_before_chunks = 16;
+    for (int passes = 0;; ++passes) {
         const std::size_t shared =
             collation_detail::shared_length(lead_text.data() + lead, other_text.data() + other,
                                             std::min(lead_end - lead, other_end - other));
         lead += shared;
         other += shared;
         if (!passing_markup) break;
+        std::size_t lead_on = pass_markup(lead_text, lead, lead_end);
+        std::size_t other_on = pass_markup(other_text, other, other_end);
+        if (lead_on == lead && other_on == other) break;
+        lead = lead_on;
+        other = other_on;
+        if (passes < passes_before_chunks) continue;
+        // Then by chunks of weighted bytes.
         const std::size_t lead_chunk = lead;
         const std::size_t other_chunk = other;
         unsigned char theirs[gathered_chunk];
@@ -276,8 +290,14 @@ std::pair<std::size_t, std::size_t> walk_agreeing(std::string_view lead_text, st
         std::size_t agreeing = 0;
         while (agreeing < own_count && theirs[agreeing] == own[agreeing]) ++agreeing;
         if (agreeing == gathered_chunk) continue;
-        lead = pass_weighted(lead_text, lead_chunk, lead_end, agreeing);
-        other = pass_weighted(other_text, other_chunk, other_end, agreeing);
+        if (agreeing == lead_count && agreeing == own_count) {
+            // The lead's end is reached, and the member stands behind the
+            // last byte that agrees.
+            other = pass_markup(other_text, other, other_end);
+        } else {
+            lead = pass_weighted(lead_text, lead_chunk, lead_end, agreeing);
+            other = pass_weighted(other_text, other_chunk, other_end, agreeing);
+        }
         break;
     }
     collation_detail::count_weighing(lead - lead_from);
