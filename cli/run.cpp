@@ -39,19 +39,16 @@ struct progress {
 
 // Sorts the entries and rewrites them, between the progress message that
 // opens a line and the one that ends it.
-// The entries that a stage may rewrite get texts of their own first: only
-// those with a hidden key's '@' can lose one, and any can lose its author.
-void sort_and_rewrite(entry_table& table, const request& asked, progress& printed) {
+void sort_and_rewrite(std::vector<std::span<char>>& entries, const request& asked,
+                      progress& printed) {
     std::printf(message_sorting, message_prefix, asked.input_name.c_str());
     printed.line_open = true;
-    sort_entries_in_german_order(table.entries, asked.weighing);
-    own_entry_texts(table, '@');
-    strip_hidden_keys(table.entries);
+    sort_entries_in_german_order(entries, asked.weighing);
+    strip_hidden_keys(entries);
     if (asked.replace_authors) {
         std::printf(message_killing, message_prefix);
         std::printf(message_killing_with, message_prefix, kill_name);
-        own_entry_texts(table);
-        replace_repeated_authors(table.entries);
+        replace_repeated_authors(entries);
     }
     std::fputs(message_sorting_done, stdout);
     printed.line_open = false;
@@ -98,7 +95,9 @@ std::optional<failure> run(const request& asked, progress& printed) {
 
     // 3. Read.
     entry_table table;
-    switch (read_entries(input_stream.get(), table, entry_capacity)) {
+    // Only replacing authors lengthens entries; stripping keys shortens them.
+    const entry_room room = asked.replace_authors ? entry_room::to_grow : entry_room::to_shorten;
+    switch (read_entries(input_stream.get(), table, entry_capacity, room)) {
         case read_status::complete:
             break;
         case read_status::input_unreadable:
@@ -109,7 +108,7 @@ std::optional<failure> run(const request& asked, progress& printed) {
     input_stream.reset();
 
     // 4. Sort, strip the hidden keys, replace repeated authors.
-    sort_and_rewrite(table, asked, printed);
+    sort_and_rewrite(table.entries, asked, printed);
 
     // 5. Write.
     std::printf(message_output, message_prefix);

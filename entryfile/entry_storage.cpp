@@ -48,7 +48,7 @@ std::pair<char*, std::size_t> add_block(entry_table& table, std::size_t size) {
 
 }  // namespace
 
-std::span<char> copy_entry_text(entry_storage& storage, std::string_view text) {
+void keep_entry(entry_storage& storage, std::string_view text) {
     std::size_t needed = text.size() + 1 + entry_growth;
     if (needed > storage.room) {
         std::tie(storage.free, storage.room) =
@@ -57,50 +57,9 @@ std::span<char> copy_entry_text(entry_storage& storage, std::string_view text) {
     }
     std::memcpy(storage.free, text.data(), text.size());
     storage.free[text.size()] = '\0';
-    std::span<char> copy(storage.free, text.size());
+    storage.table.entries.emplace_back(storage.free, text.size());
     storage.free += needed;
     storage.room -= needed;
-    return copy;
-}
-
-void keep_entry(entry_storage& storage, std::string_view text) {
-    storage.table.entries.push_back(copy_entry_text(storage, text));
-}
-
-namespace {
-
-bool is_mapped(const entry_table& table, std::span<char> entry) {
-    const char* mapping = table.mapping.get();
-    // Compared as addresses: the entry lies in the mapping or wholly apart.
-    auto at = reinterpret_cast<std::uintptr_t>(entry.data());
-    auto start = reinterpret_cast<std::uintptr_t>(mapping);
-    return mapping != nullptr && at >= start && at - start < table.mapping.get_deleter().size;
-}
-
-}  // namespace
-
-void plan_one_block(entry_storage& storage, std::size_t size) {
-    if (size >= (1 << 20)) storage.next_block = std::max(size, huge_page);
-}
-
-void own_entry_texts(entry_table& table, char byte) {
-    entry_storage storage{table};
-    for (std::span<char>& entry : table.entries) {
-        std::string_view text(entry.data(), entry.size());
-        if (is_mapped(table, entry) && text.find(byte) != text.npos)
-            entry = copy_entry_text(storage, text);
-    }
-}
-
-void own_entry_texts(entry_table& table) {
-    std::size_t size = 0;
-    for (std::span<char> entry : table.entries)
-        if (is_mapped(table, entry)) size += entry.size() + 1 + entry_growth;
-    entry_storage storage{table};
-    plan_one_block(storage, size);
-    for (std::span<char>& entry : table.entries)
-        if (is_mapped(table, entry))
-            entry = copy_entry_text(storage, std::string_view(entry.data(), entry.size()));
 }
 
 void entry_block_release::operator()(char* block) const {

@@ -4,7 +4,6 @@
 #define KALMUNEX_ENTRYFILE_ENTRY_STORAGE_H
 
 #include <cstddef>
-#include <span>
 #include <string_view>
 
 #include "entryfile/entryfile.h"
@@ -15,14 +14,6 @@ struct entry_storage {
     char* free = nullptr;                           // the unused end of the newest block
     std::size_t room = 0;
 };
-
-// Copies `text` into the table's storage, with its NUL and the room behind
-// it, and returns the copy.
-std::span<char> copy_entry_text(entry_storage& storage, std::string_view text);
-
-// Texts of `size` bytes in all, a megabyte and more, get one block for all,
-// of large pages: one page fault where there would be hundreds.
-void plan_one_block(entry_storage& storage, std::size_t size);
 
 // Copies `text` into the table as its next entry.
 void keep_entry(entry_storage& storage, std::string_view text);

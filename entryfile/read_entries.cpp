@@ -11,17 +11,21 @@
 #include "entry_storage.h"
 #include "kept_lines.h"
 
-read_status read_entries(std::FILE* input_stream, entry_table& table, std::size_t capacity) {
+read_status read_entries(std::FILE* input_stream, entry_table& table, std::size_t capacity,
+                         entry_room room) {
     table = entry_table{};
     entry_storage storage{table};
-    if (std::optional<read_status> read = read_mapped_entries(input_stream, storage, capacity))
-        return *read;
-    // A file gets one block for all its lines (with room for lines of 72
-    // bytes on average).
+    if (room == entry_room::to_shorten) {
+        if (std::optional<read_status> read = read_mapped_entries(input_stream, storage, capacity))
+            return *read;
+    }
+    // A file of a megabyte and more gets one block for all its lines (with
+    // room for lines of 72 bytes on average), of large pages.
     struct stat status;
-    if (fstat(fileno(input_stream), &status) == 0 && S_ISREG(status.st_mode)) {
+    if (fstat(fileno(input_stream), &status) == 0 && S_ISREG(status.st_mode) &&
+        status.st_size >= (1 << 20)) {
         auto size = static_cast<std::size_t>(status.st_size);
-        plan_one_block(storage, size + size / 8);
+        storage.next_block = std::max(size + size / 8, std::size_t{2} << 20);
     }
     long_line started;  // the line that began in an earlier block
     // Keeps a line's kept text; false when it does not fit.

@@ -38,9 +38,14 @@ std::string_view map_input(std::FILE* input_stream, entry_table& table) {
 #if defined(MAP_POPULATE)
     if (size <= filled_at_once) flags |= MAP_POPULATE;
 #endif
+    // Filled in read-only, so that only a page that is written to is copied.
     void* mapped = mmap(nullptr, size, PROT_READ, flags, descriptor, 0);
     if (mapped == MAP_FAILED) return {};
     table.mapping = {static_cast<char*>(mapped), input_mapping_release{size}};
+    if (mprotect(mapped, size, PROT_READ | PROT_WRITE) != 0) {
+        table.mapping.reset();
+        return {};
+    }
     return {static_cast<const char*>(mapped), size};
 }
 
@@ -115,7 +120,6 @@ std::optional<read_status> read_mapped_entries(std::FILE* input_stream, entry_st
         if (is_index_entry(text)) continue;
         if (entries.size() >= capacity) return read_status::too_many_entries;
         if (cut || (ended && text.data() + text.size() == input.data() + end)) {
-            // Only ever read through the view: own_entry_texts copies it first.
             entries.emplace_back(const_cast<char*>(text.data()), text.size());
         } else {
             keep_entry(storage, text);

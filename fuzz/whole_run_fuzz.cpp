@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::FILE* input_stream = stream_holding(input);
     entry_table table;
-    read_status status = read_entries(input_stream, table, 10000);
+    read_status status = read_entries(
+        input_stream, table, 10000, replace_authors ? entry_room::to_grow : entry_room::to_shorten);
     std::vector<std::span<char>>& entries = table.entries;
     std::fclose(input_stream);
     std::vector<std::string> kept = kept_lines(input);
@@ -59,13 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(compare(sorted[i - 1].c_str(), sorted[i].c_str()) <= 0);
     std::vector<std::string> stripped_plainly;
     for (const std::string& entry : sorted) stripped_plainly.push_back(strip_keys_plainly(entry));
-    own_entry_texts(table, '@');
     strip_hidden_keys(entries);
     require(texts_of(entries) == stripped_plainly);
     if (replace_authors) {
         std::vector<std::string> replaced_plainly = texts_of(entries);
         replace_authors_plainly(replaced_plainly);
-        own_entry_texts(table);
         replace_repeated_authors(entries);
         require(texts_of(entries) == replaced_plainly);
     }

@@ -21,12 +21,12 @@ std::FILE* stream_holding(const std::string& bytes) {
 }
 
 // Reads `bytes` from a file, which is mapped, and from a stream that a byte
-// has been read from, which is read through the stream: both ways must give
-// the same.
+// has been read from, which is read through the stream and copied: both ways
+// must give the same.
 read_status read_all(const std::string& bytes, table& entries, std::size_t capacity = 10000) {
     std::FILE* stream = stream_holding(bytes);
     entry_table read;
-    read_status status = read_entries(stream, read, capacity);
+    read_status status = read_entries(stream, read, capacity, entry_room::to_shorten);
     std::fclose(stream);
     entries = texts_of(read.entries);
 
@@ -138,35 +138,30 @@ TEST(ReadEntries, CapacityCountsOnlyKeptLines) {
     EXPECT_EQ(read_all("a\nb\nno line end", small, 2), read_status::too_many_entries);
 }
 
-// Read from a mapped file, an entry is a view with a newline or a NUL behind
-// it; own_entry_texts gives the ones asked for a text of their own, with a
-// NUL behind it and the room to grow into, and leaves the others.
-TEST(ReadEntries, EntriesOfTheirOwnForRewriting) {
-    std::FILE* stream = stream_holding(std::string("{a}@b\nplain\r\ncut\0x\nat @\nlast", 28));
+// Read to be shortened at most, from a file, an entry is a view with a
+// newline or a NUL behind it, which may be written to; a line whose text
+// does not stand so is copied, with a NUL behind it and room to grow.
+TEST(ReadEntries, ViewsIntoTheFileWhereNoEntryGrows) {
+    const std::string input("{a}@b\nplain\r\ncut\0x\nat @\nlast", 28);
+    const table texts = {"{a}@b", "plain", "cut", "at @", "last"};
+    std::FILE* stream = stream_holding(input);
     entry_table read;
-    ASSERT_EQ(read_entries(stream, read, 10000), read_status::complete);
-    std::fclose(stream);
-    ASSERT_EQ(texts_of(read.entries), (table{"{a}@b", "plain", "cut", "at @", "last"}));
+    ASSERT_EQ(read_entries(stream, read, 10000, entry_room::to_shorten), read_status::complete);
+    ASSERT_EQ(texts_of(read.entries), texts);
     auto behind = [&](std::size_t slot) {
         return read.entries[slot].data()[read.entries[slot].size()];
     };
-    EXPECT_EQ(behind(0), '\n');
-    EXPECT_EQ(behind(2), '\0');
-    const char* plain = read.entries[1].data();
-    const char* cut = read.entries[2].data();
-
-    own_entry_texts(read, '@');
-    EXPECT_EQ(read.entries[1].data(), plain);
-    EXPECT_EQ(read.entries[2].data(), cut);
-    for (std::size_t slot : {0, 3}) {
-        std::span<char> entry = read.entries[slot];
-        EXPECT_EQ(behind(slot), '\0');
-        std::fill_n(entry.data() + entry.size(), 1 + entry_growth, 'g');  // the room is there
-        entry.data()[entry.size()] = '\0';
-    }
-    own_entry_texts(read);
-    for (std::size_t slot = 0; slot < read.entries.size(); ++slot) EXPECT_EQ(behind(slot), '\0');
-    EXPECT_EQ(texts_of(read.entries), (table{"{a}@b", "plain", "cut", "at @", "last"}));
+    const std::string behind_each = {'\n', '\0', '\0', '\n', '\0'};
+    for (std::size_t slot = 0; slot < texts.size(); ++slot)
+        EXPECT_EQ(behind(slot), behind_each[slot]) << texts[slot];
+    for (std::size_t slot : {1, 4})  // the copies, with their room
+        std::fill_n(read.entries[slot].data() + texts[slot].size(), 1 + entry_growth, 'g');
+    read.entries[0][0] = 'A';  // a view is written to; the file stays as it was
+    std::rewind(stream);
+    entry_table again;
+    ASSERT_EQ(read_entries(stream, again, 10000, entry_room::to_grow), read_status::complete);
+    EXPECT_EQ(texts_of(again.entries), texts);
+    std::fclose(stream);
 }
 
 TEST(ReadEntries, ReadErrorIsNotEndOfInput) {

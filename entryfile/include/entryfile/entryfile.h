@@ -7,14 +7,15 @@
 // ends its entry; the rest of that line is dropped.
 //
 // An entry is a std::span<char> over its text, which a NUL or a newline
-// follows in memory.  Where the input is a file that can be mapped, its
-// entries are views into the mapping, a newline behind each, and nothing may
-// change them; a line that is kept otherwise than it stands (without its
-// carriage return, or the last line, with no line end) is copied.  Before a
-// rewriting stage changes entries in place, own_entry_texts gives them texts
-// of their own: a NUL behind each, and behind it room for entry_growth more
-// characters.  The table owns the texts; the sort and the rewriting stages
-// work on its slots.
+// follows in memory.  Read with room to grow, each text is a copy, and
+// behind its NUL there is room for entry_growth more characters, so that
+// the rewriting stages change entries in place.  Read without, where the
+// input is a file that can be mapped, its entries are views into a private
+// mapping of it: a stage may change them in place, but only to shorten them
+// (the system copies a page that is written to); a line that is kept
+// otherwise than it stands (without its carriage return, or the last line,
+// with no line end) is copied all the same.  The table owns the texts; the
+// sort and the rewriting stages work on its slots.
 //
 //   entry_table table;
 //   if (read_entries(input, table, 10000) == read_status::complete)
@@ -56,15 +57,16 @@ enum class read_status {
     input_unreadable,  // a read error, not the end of the input
 };
 
+// Whether the entries need room behind them to grow.
+enum class entry_room {
+    to_shorten,  // at most shortened in place: views where the input can be mapped
+    to_grow,     // every text a copy, entry_growth behind its NUL
+};
+
 // Fills `table` with the kept lines of `input_stream`, in input order.
 // Unless the result is complete, what `table` then holds is unspecified.
-read_status read_entries(std::FILE* input_stream, entry_table& table, std::size_t capacity);
-
-// Gives each entry that holds `byte` a text of its own, as above, where it
-// is a view into the mapped input; own_entry_texts without a byte gives one
-// to every entry.
-void own_entry_texts(entry_table& table, char byte);
-void own_entry_texts(entry_table& table);
+read_status read_entries(std::FILE* input_stream, entry_table& table, std::size_t capacity,
+                         entry_room room = entry_room::to_grow);
 
 // Writes each entry followed by one newline.  Errors stay in the stream's
 // error flag for the caller to test after flushing.

@@ -9,8 +9,9 @@
 //
 // An entry is a span over its text, which a NUL follows in memory; both
 // stages rewrite it there and leave the NUL behind the new text.  An entry
-// that a stage does not change it does not write to: that one need only be
-// followed by a NUL or a newline, and may be read-only.
+// that a stage does not change it does not write to.  Stripping keys only
+// shortens entries: it needs no room behind them, and an entry followed by
+// a newline instead of a NUL will do.
 #ifndef KALMUNEX_REWRITE_REWRITE_H
 #define KALMUNEX_REWRITE_REWRITE_H
 
