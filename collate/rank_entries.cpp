@@ -11,6 +11,7 @@
 #include "byte_blocks.h"
 #include "collation_tables.h"
 #include "reading_against_lead.h"
+#include "reading_order.h"
 #include "utf8_sort_form.h"
 #include "weights.h"
 
@@ -136,12 +137,14 @@ struct ranking {
     }
 
     // The member's first head.  Weights are written eight bytes at a time,
-    // without moving the cursor; the other keys through the cursor.  Under
-    // -u a line whose first weights come from bytes from 128 up is weighed
-    // by the sort form of its beginning, as far as it is known to give the
-    // head, and else through a cursor: never by a form of the whole line.
+    // without moving the cursor; the other keys through the cursor, which
+    // -d's reading starts behind a name prefix.  Under -u a line whose first
+    // weights come from bytes from 128 up is weighed by the sort form of its
+    // beginning, as far as it is known to give the head, and else through a
+    // cursor: never by a form of the whole line.
     member weigh_first(int entry) const {
         member m{{}, false, entry, {}};  // the cursor stays at the start
+        if (by == rank_by::reading) m.cursor.position = collation_detail::reading_start(text(m));
         if (by == rank_by::reading || by == rank_by::bytes) {
             weigh_on(m);
             return m;

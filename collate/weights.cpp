@@ -106,15 +106,12 @@ struct weighed_bytes {
 
 // How many of the eight bytes come before the first double quote in them.
 std::size_t plain_bytes_in_block(std::uint64_t block) {
-    constexpr std::uint64_t lows = 0x7F7F7F7F7F7F7F7Fu;
-    std::uint64_t quotes = block ^ (0x0101010101010101u * '"');
-    // Each byte tested on its own, so that no carry crosses into the next.
-    std::uint64_t marked = ~(((quotes & lows) + lows) | quotes) & ~lows;
-    if (marked == 0) return 8;
+    const std::uint64_t quotes = bytes_that_are(block, '"');
+    if (quotes == 0) return 8;
     if constexpr (std::endian::native == std::endian::little)
-        return static_cast<std::size_t>(std::countr_zero(marked)) / 8;
+        return static_cast<std::size_t>(std::countr_zero(quotes)) / 8;
     else
-        return static_cast<std::size_t>(std::countl_zero(marked)) / 8;
+        return static_cast<std::size_t>(std::countl_zero(quotes)) / 8;
 }
 
 }  // namespace
