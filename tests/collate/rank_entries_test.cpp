@@ -272,4 +272,33 @@ TEST(RankEntries, ReadingOrdinalsOrderAsTheFirstLevel) {
     expect_ranked(diaeresis, rank_by::reading);
 }
 
+// Variants of one long text without ASCII letters: what they share is
+// passed behind signs, digits and characters from 128 up, which end pieces
+// of their own unless a backslash or a double quote's shorthand takes them
+// in.
+TEST(RankEntries, ReadingPassesSharedTextWithoutLetters) {
+    std::vector<std::string> pieces = {"&",    "\\&",     "\\}",   "\"\\{",           "\"{.", "\\5",
+                                       "55",   "\xff",    "\x80",  "\xe2\x82",        "\"|",  "\"<",
+                                       "\\\\", "\"\\\\.", "\\\"=", "\xf0\x9f\x98\x80"};
+    for (const std::string& piece : reading_pieces())
+        if (std::none_of(piece.begin(), piece.end(), [](char c) {
+                return collation_detail::is_ascii_letter(static_cast<unsigned char>(c));
+            }))
+            pieces.push_back(piece);
+    std::mt19937 random(31);
+    for (int round = 0; round < 300; ++round) {
+        std::string text;
+        const std::size_t length = 20 + random() % 300;
+        while (text.size() < length) text += pieces[random() % pieces.size()];
+        table lines;
+        for (int i = 0; i < 40; ++i) {
+            std::string line = text;
+            for (std::size_t put = random() % 3; put > 0; --put)
+                line.insert(random() % (line.size() + 1), pieces[random() % pieces.size()]);
+            lines.push_back(line);
+        }
+        expect_ranked(lines, rank_by::reading);
+    }
+}
+
 }  // namespace
