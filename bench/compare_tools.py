@@ -7,9 +7,10 @@ and prints the figures that the targets name:
   standard output;
 - the cost of a named output apart: a new one and one replacing an existing
   file, each flushed to the disk before it takes its place;
-- every input's cost per byte against a typical-shaped input: the small
-  typical one, or for inputs of 10 MB and more one of the same size (an input
-  smaller than the typical one is held to the typical one's time);
+- every input's cost per byte against a typical-shaped input under the same
+  option: the small typical one, or for inputs of 10 MB and more one of the
+  same size (an input smaller than the typical one is held to the typical
+  one's time);
 - -u on a bibliography typed as UTF-8 against the same one in TeX notation;
 - -d against no options on the typical bibliography, and every input under
   -d against the typical one under -d;
