@@ -107,6 +107,9 @@ std::optional<read_status> read_mapped_entries(std::FILE* input_stream, entry_st
     // Room for the slots at once: only the part of it that is used is
     // touched.
     entries.reserve(std::min(capacity, input.size()));
+    std::vector<std::size_t>& line_numbers = storage.table.line_numbers;
+    line_numbers.reserve(entries.capacity());
+    std::size_t line_number = 0;
     // Most inputs hold no NUL: their lines need not be searched for one.
     const bool has_nul = input.find('\0') != std::string_view::npos;
     for (std::size_t start = 0; start < input.size();) {
@@ -117,8 +120,10 @@ std::optional<read_status> read_mapped_entries(std::FILE* input_stream, entry_st
         const bool cut = ends.nul != std::string_view::npos;
         if (!cut && ended) text = kept_text(text, true);
         start = end + 1;
+        ++line_number;
         if (is_index_entry(text)) continue;
         if (entries.size() >= capacity) return read_status::too_many_entries;
+        line_numbers.push_back(line_number);
         if (cut || (ended && text.data() + text.size() == input.data() + end)) {
             entries.emplace_back(const_cast<char*>(text.data()), text.size());
         } else {

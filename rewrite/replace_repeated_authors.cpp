@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "author_groups.h"
 #include "collate/collate.h"
 
 namespace {
@@ -23,49 +24,6 @@ std::array<bool, 256> make_author_neutral_table() {
 }
 
 const std::array<bool, 256> author_neutral_table = make_author_neutral_table();
-
-// Eight bytes of a text as one number.
-std::uint64_t load_block(const char* bytes) {
-    std::uint64_t block;
-    std::memcpy(&block, bytes, 8);
-    return block;
-}
-
-// How many of the eight bytes are `byte`.  Each byte is tested on its own,
-// no carry crossing from one to the next, and leaves 1 in its low bit when
-// it matches; the multiplication adds the eight up in the top byte.
-int count_bytes(std::uint64_t block, char byte) {
-    constexpr std::uint64_t lows = 0x7F7F7F7F7F7F7F7Fu;
-    std::uint64_t zeroed = block ^ (0x0101010101010101u * static_cast<unsigned char>(byte));
-    std::uint64_t matches = (~(((zeroed & lows) + lows) | zeroed) & ~lows) >> 7;
-    return static_cast<int>((matches * 0x0101010101010101u) >> 56);
-}
-
-// Where the author ends: the second '}' after which the brace depth is 1,
-// or npos.  Eight bytes are passed at once where the depth cannot come down
-// to 1 in them, in runs of braces as well as in text without any.
-std::size_t find_author_end(std::string_view text) {
-    int depth = 0;
-    int group_ends = 0;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        if (at + 8 <= text.size()) {
-            std::uint64_t block = load_block(text.data() + at);
-            int opens = count_bytes(block, '{');
-            int closes = count_bytes(block, '}');
-            if (depth - closes > 1 || closes == 0) {
-                depth += opens - closes;
-                at += 8;
-                continue;
-            }
-        }
-        char character = text[at];
-        if (character == '{') ++depth;
-        if (character == '}' && --depth == 1 && ++group_ends == 2) return at;
-        ++at;
-    }
-    return std::string_view::npos;
-}
 
 // How many bytes the two texts share from `first` and `second` on, up to
 // `first_end` in the first text, eight at a time where they can.
@@ -106,7 +64,7 @@ std::size_t squeeze(std::string_view text, std::size_t& at, std::size_t end, cha
 // chunks, and the chunks compared.  Nothing behind the entry's author is read.
 bool same_author(std::string_view entry, std::string_view previous) {
     const std::size_t author_end = find_author_end(entry);
-    if (author_end == std::string_view::npos) return false;
+    if (author_end == entry.size()) return false;
     const std::size_t end = author_end + 1;
     std::size_t in_entry = 0;
     std::size_t in_previous = 0;
@@ -129,7 +87,7 @@ bool same_author(std::string_view entry, std::string_view previous) {
 std::span<char> replace_author_groups(std::span<char> entry) {
     std::string_view text(entry.data(), entry.size());
     std::size_t second_group_end = find_author_end(text);
-    if (second_group_end == text.npos) return entry;  // no author groups
+    if (second_group_end == text.size()) return entry;  // no author groups
     std::size_t first_brace = text.find('{');
 
     constexpr std::string_view replacement = kill_name;
