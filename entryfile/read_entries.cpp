@@ -4,31 +4,20 @@
 
 #include <algorithm>
 #include <memory>
+#include <span>
 #include <string_view>
+#include <vector>
 
 #include "entry_storage.h"
+#include "kept_lines.h"
 
 namespace {
 
-constexpr std::string_view index_entry_mark = "\\indexentry";
-
-bool is_index_entry(std::string_view line) {
-    return line.starts_with(index_entry_mark);
-}
-
-// The text of a line as it is kept: without a carriage return that stands
-// directly before the newline, and only up to a NUL.
-std::string_view kept_text(std::string_view line, bool ended_by_newline) {
-    if (ended_by_newline && line.ends_with('\r')) line.remove_suffix(1);
-    return line.substr(0, line.find('\0'));
-}
-
 // Reads the lines that are index entries when `index_entries`, the others
-// otherwise.
-read_status read_lines(std::FILE* input_stream, entry_table& table, std::size_t capacity,
+// otherwise, each a copy.
+read_status read_lines(std::FILE* input_stream, entry_storage& storage, std::size_t capacity,
                        bool index_entries) {
-    table = entry_table{};
-    entry_storage storage{table};
+    entry_table& table = storage.table;
     // A file of a megabyte and more gets one block for all its lines (with
     // room for lines of 72 bytes on average), of large pages.
     struct stat status;
@@ -89,10 +78,19 @@ read_status read_lines(std::FILE* input_stream, entry_table& table, std::size_t 
 
 }  // namespace
 
-read_status read_entries(std::FILE* input_stream, entry_table& table, std::size_t capacity) {
-    return read_lines(input_stream, table, capacity, false);
+read_status read_entries(std::FILE* input_stream, entry_table& table, std::size_t capacity,
+                         entry_room room) {
+    table = entry_table{};
+    entry_storage storage{table};
+    if (room == entry_room::to_shorten) {
+        if (std::optional<read_status> read = read_mapped_entries(input_stream, storage, capacity))
+            return *read;
+    }
+    return read_lines(input_stream, storage, capacity, false);
 }
 
 read_status read_index_entries(std::FILE* input_stream, entry_table& table) {
-    return read_lines(input_stream, table, static_cast<std::size_t>(-1), true);
+    table = entry_table{};
+    entry_storage storage{table};
+    return read_lines(input_stream, storage, static_cast<std::size_t>(-1), true);
 }
