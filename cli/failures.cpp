@@ -16,8 +16,8 @@ enum class stream { standard_output, standard_error, standard_output_or_error };
 
 struct failure_report {
     failure what;
-    const char* message;
-    const char* hint;  // a second line, or nullptr
+    const char* message;  // nullptr: said already
+    const char* hint;     // a second line, or nullptr
     named argument;
     stream to;
     int status;
@@ -34,9 +34,11 @@ constexpr failure_report failure_reports[] = {
      stream::standard_output_or_error, 1},
     {failure::standard_output_incomplete, message_standard_output_incomplete, nullptr,
      named::nothing, stream::standard_error, 1},
+    {failure::out_of_order, nullptr, nullptr, named::nothing, stream::standard_output, 1},
 };
 
 void print_report(std::FILE* to, const failure_report& report, const char* name) {
+    if (report.message == nullptr) return;
     if (report.argument == named::nothing) {
         std::fprintf(to, report.message, message_prefix);
     } else {
@@ -58,7 +60,8 @@ int report_failure(failure what, const std::string& input_name, const std::strin
         return report->status;
     }
     print_report(stdout, *report, name);
-    if (report->to == stream::standard_output_or_error && std::fflush(stdout) != 0)
+    if (report->to == stream::standard_output_or_error &&
+        (std::fflush(stdout) != 0 || std::ferror(stdout)))
         print_report(stderr, *report, name);
     return report->status;
 }

@@ -10,7 +10,7 @@ cmake --build --preset fuzz
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for target in compare_lines whole_run sort rank reading; do
+for target in compare_lines whole_run sort rank reading explain; do
     mkdir -p "$work/$target"
     echo "fuzzing $target for $seconds s"
     build/fuzz/fuzz/${target}_fuzz -max_total_time="$seconds" -max_len=2048 -dict=fuzz/german.dict \

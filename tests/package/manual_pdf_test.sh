@@ -39,6 +39,11 @@ Mädler Maier Möller Müller Muller Mz
 -d, -D: the order a German reader expects
 {{Meierhofer}{Anna}}
 {{de Gaulle}{Charles}}
+{{von Goethe}{Johann}}
+{{Duden}{}}{Zwiebelfisch}
+-x, -X: why a line stands where it does
+Meier < Meierhofer: field break before h
+-c, -C: is a file in order?
 The style kalmunex.sty
 \kalmunexbook
 \printkalmunexbooks
