@@ -220,10 +220,74 @@ struct output_place {
     std::wstring name;  // in full: replacing a file wants the whole path
     bool exists = false;
     HANDLE device = INVALID_HANDLE_VALUE;  // a device such as NUL or CON, open for writing
+    bool in_place = false;                 // a file in a folder that takes no new file
+    // The new file, made when the output is looked at, so that a folder
+    // that takes none is known before the input is read.
+    std::wstring temporary;
+    HANDLE new_file = INVALID_HANDLE_VALUE;
+    bool marked = false;  // for deletion
 };
+
+namespace {
+
+// An interrupted run (Ctrl+C, Ctrl+Break, the console closed) removes the
+// new file.  While it is written it is marked for deletion, which the
+// system carries out when the process ends, however it ends; it has a name
+// that stays only while it is put in the target's place, which is done
+// holding `placing`, and then the handler waits for that to end.
+SRWLOCK placing = SRWLOCK_INIT;
+const wchar_t* interrupted_temporary = nullptr;
+
+BOOL WINAPI remove_temporary_and_stop(DWORD) {
+    // Never released: the process ends with this handler.
+    AcquireSRWLockExclusive(&placing);
+    if (interrupted_temporary != nullptr) DeleteFileW(interrupted_temporary);
+    return FALSE;  // the system ends the process, as it would have
+}
+
+bool mark_for_deletion(HANDLE file, bool deleted) {
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = deleted ? TRUE : FALSE;
+    return SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
+                                      sizeof disposition) != 0;
+}
+
+// A new file in the target's folder under a name of its own, marked for
+// deletion until it is whole where the file system lets it be.
+bool make_new_file(output_place& place) {
+    SetConsoleCtrlHandler(remove_temporary_and_stop, TRUE);
+    for (int attempt = 0; attempt < name_attempts; ++attempt) {
+        place.temporary = temporary_name(folder_of(place.name));
+        HANDLE file = CreateFileW(place.temporary.c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
+                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            place.new_file = file;
+            place.marked = mark_for_deletion(file, true);
+            interrupted_temporary = place.temporary.c_str();
+            return true;
+        }
+        if (GetLastError() != ERROR_FILE_EXISTS) break;
+    }
+    place.temporary.clear();
+    return false;
+}
+
+// Removes the new file, unless it has gone to the writing.
+void remove_new_file(output_place& place) {
+    AcquireSRWLockExclusive(&placing);
+    if (place.new_file != INVALID_HANDLE_VALUE) CloseHandle(place.new_file);  // a marked file goes
+    if (!place.marked && !place.temporary.empty()) DeleteFileW(place.temporary.c_str());
+    if (!place.temporary.empty()) interrupted_temporary = nullptr;
+    place.new_file = INVALID_HANDLE_VALUE;
+    place.temporary.clear();
+    ReleaseSRWLockExclusive(&placing);
+}
+
+}  // namespace
 
 void output_place_closer::operator()(output_place* place) const {
     if (place->device != INVALID_HANDLE_VALUE) CloseHandle(place->device);
+    remove_new_file(*place);
     delete place;
 }
 
@@ -288,7 +352,8 @@ std::variant<output_target, output_refusal> look_at_output(const std::string& na
             return output_refusal::same_file;
         }
         DWORD folder = GetFileAttributesW(folder_of(place->name).c_str());
-        if (folder == INVALID_FILE_ATTRIBUTES || (folder & FILE_ATTRIBUTE_DIRECTORY) == 0)
+        if (folder == INVALID_FILE_ATTRIBUTES || (folder & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+            !make_new_file(*place))
             return output_refusal::not_writable;
         return place;
     }
@@ -299,6 +364,11 @@ std::variant<output_target, output_refusal> look_at_output(const std::string& na
     HANDLE input = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(input_stream)));
     if (!known || !identity_of(input, input_identity) || input_identity == output_identity)
         return output_refusal::same_file;
+    // An existing file in a folder that takes no new one is written in place.
+    if (!make_new_file(*place)) {
+        if (GetLastError() != ERROR_ACCESS_DENIED) return output_refusal::not_writable;
+        place->in_place = true;
+    }
     return place;
 }
 
@@ -312,28 +382,6 @@ struct output_writing {
 };
 
 namespace {
-
-// An interrupted run (Ctrl+C, Ctrl+Break, the console closed) removes the
-// new file.  While it is written it is marked for deletion, which the
-// system carries out when the process ends, however it ends; it has a name
-// that stays only while it is put in the target's place, which is done
-// holding `placing`, and then the handler waits for that to end.
-SRWLOCK placing = SRWLOCK_INIT;
-const wchar_t* interrupted_temporary = nullptr;
-
-BOOL WINAPI remove_temporary_and_stop(DWORD) {
-    // Never released: the process ends with this handler.
-    AcquireSRWLockExclusive(&placing);
-    if (interrupted_temporary != nullptr) DeleteFileW(interrupted_temporary);
-    return FALSE;  // the system ends the process, as it would have
-}
-
-bool mark_for_deletion(HANDLE file, bool deleted) {
-    FILE_DISPOSITION_INFO disposition{};
-    disposition.DeleteFile = deleted ? TRUE : FALSE;
-    return SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
-                                      sizeof disposition) != 0;
-}
 
 // The entries come in blocks of their own; a stream buffer would only cut
 // them in two.
@@ -380,23 +428,6 @@ bool open_in_place(output_writing& writing, std::size_t size) {
     return writing.stream != nullptr;
 }
 
-// A new file in the target's folder under a name of its own, marked for
-// deletion until it is whole where the file system lets it be.
-HANDLE make_new_file(output_writing& writing) {
-    for (int attempt = 0; attempt < name_attempts; ++attempt) {
-        writing.temporary = temporary_name(folder_of(writing.place->name));
-        HANDLE file = CreateFileW(writing.temporary.c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
-                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE) {
-            writing.marked = mark_for_deletion(file, true);
-            return file;
-        }
-        if (GetLastError() != ERROR_FILE_EXISTS) break;
-    }
-    writing.temporary.clear();
-    return INVALID_HANDLE_VALUE;
-}
-
 }  // namespace
 
 void output_discarder::operator()(output_writing* writing) const {
@@ -416,21 +447,21 @@ output_file open_output_file(output_target& target, std::size_t size) {
         target->device = INVALID_HANDLE_VALUE;
         return writing->stream != nullptr ? std::move(writing) : nullptr;
     }
-    SetConsoleCtrlHandler(remove_temporary_and_stop, TRUE);
-    HANDLE file = make_new_file(*writing);
-    if (file == INVALID_HANDLE_VALUE) {
-        // An existing file in a folder that takes no new one.
-        if (GetLastError() != ERROR_ACCESS_DENIED || !target->exists) return nullptr;
-        return open_in_place(*writing, size) ? std::move(writing) : nullptr;
-    }
-    writing->file = file;
-    writing->stream = open_stream(file);
+    if (target->in_place) return open_in_place(*writing, size) ? std::move(writing) : nullptr;
+    // The new file goes from the target to the writing.
+    AcquireSRWLockExclusive(&placing);
+    writing->temporary = target->temporary;
+    writing->file = target->new_file;
+    writing->marked = target->marked;
+    interrupted_temporary = writing->temporary.c_str();
+    target->temporary.clear();
+    target->new_file = INVALID_HANDLE_VALUE;
+    ReleaseSRWLockExclusive(&placing);
+    writing->stream = open_stream(writing->file);
     if (writing->stream == nullptr) {
-        writing->file = INVALID_HANDLE_VALUE;  // closed, and with it removed
-        writing->temporary.clear();
+        writing->file = INVALID_HANDLE_VALUE;  // closed
         return nullptr;
     }
-    interrupted_temporary = writing->temporary.c_str();
     return writing;
 }
 

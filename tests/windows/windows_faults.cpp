@@ -70,6 +70,7 @@ void fail_with(DWORD error) {
 #undef ReplaceFileW
 #undef MoveFileExW
 #undef DeleteFileW
+#undef CreateFileW
 
 BOOL faulty_replace_file(LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup, DWORD flags,
                          LPVOID exclude, LPVOID reserved) {
@@ -96,4 +97,13 @@ BOOL faulty_delete_file(LPCWSTR name) {
     if (error == ERROR_SUCCESS) return DeleteFileW(name);
     fail_with(error);
     return FALSE;
+}
+
+HANDLE faulty_create_file(LPCWSTR name, DWORD access, DWORD sharing, LPSECURITY_ATTRIBUTES security,
+                          DWORD disposition, DWORD flags, HANDLE model) {
+    DWORD error = disposition == CREATE_NEW ? next_fault("create") : ERROR_SUCCESS;
+    if (error == ERROR_SUCCESS)
+        return CreateFileW(name, access, sharing, security, disposition, flags, model);
+    SetLastError(error);
+    return INVALID_HANDLE_VALUE;
 }

@@ -7,7 +7,9 @@
 //            any other error changes nothing; 5 is a file being deleted;
 //   move     MoveFileExW of any file but a backup that ReplaceFileW made;
 //   restore  MoveFileExW of such a backup;
-//   delete   DeleteFileW.
+//   delete   DeleteFileW;
+//   create   CreateFileW making a new file (CREATE_NEW), as in a folder that
+//            takes no new file with 5.
 // The calls that the words do not name go to the system.
 #ifndef KALMUNEX_TESTS_WINDOWS_FAULTS_H
 #define KALMUNEX_TESTS_WINDOWS_FAULTS_H
@@ -19,9 +21,12 @@ BOOL faulty_replace_file(LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup, 
                          LPVOID exclude, LPVOID reserved);
 BOOL faulty_move_file(LPCWSTR from, LPCWSTR to, DWORD flags);
 BOOL faulty_delete_file(LPCWSTR name);
+HANDLE faulty_create_file(LPCWSTR name, DWORD access, DWORD sharing, LPSECURITY_ATTRIBUTES security,
+                          DWORD disposition, DWORD flags, HANDLE model);
 
 #define ReplaceFileW faulty_replace_file
 #define MoveFileExW faulty_move_file
 #define DeleteFileW faulty_delete_file
+#define CreateFileW faulty_create_file
 
 #endif

@@ -143,15 +143,9 @@ leftovers=$(new_files .)
 
 # The message edges as on Linux: a name longer than a folder takes, and CON
 # without a console (there is none here), are refused before anything is
-# read; a writable file in a folder that takes no new file is written in
-# place.
+# read.
 lay_out "$examples/buch.mvt"
 same_run buch.mvt "$(printf 'a%.0s' $(seq 256))"
-printf 'alt\n' >"$work/linux/out.phy"
-cp "$work/linux/out.phy" "$work/windows/out.phy"
-chmod a-w "$work/linux" "$work/windows"
-same_run buch.mvt out.phy
-chmod u+w "$work/linux" "$work/windows"
 cd "$work/windows"
 refused_con=$(printf '\n %%%%  Betriebsystem verhindert Ausgabe in "con".\n %%%%  Gegebenenfalls Schutz gegen "Uberschreiben entfernen.')
 [ "$("$wine" "$exe" buch.mvt con </dev/null)" = "$refused_con" ] ||
@@ -252,6 +246,20 @@ replace:32:*|1|old|none
 replace:5:*|1|old|none
 delete:32:3|0|new|none
 CASES
+
+# A folder that takes no new file (root may write any, so the test build's
+# stand-in refuses the new file): an existing output is written in place,
+# a missing one refused before anything is read, as on Linux.
+printf 'alt\n' >out.phy
+before=$(stat -c %i out.phy)
+KALMUNEX_WINDOWS_FAULTS="create:5:*" "$wine" "$faulty" in.mvt out.phy >run.out 2>&1 || fail "in place: $(cat run.out)"
+cmp -s out.phy wanted.phy || fail "in place: out.phy is not the new text"
+[ "$(stat -c %i out.phy)" = "$before" ] || fail "in place: out.phy was replaced"
+status=0
+KALMUNEX_WINDOWS_FAULTS="create:5:*" "$wine" "$faulty" in.mvt new.phy >run.out 2>&1 || status=$?
+[ "$status" -eq 1 ] && [ "$(cat run.out)" = "$(printf '\n %%%%  Betriebsystem verhindert Ausgabe in "new.phy".\n %%%%  Gegebenenfalls Schutz gegen "Uberschreiben entfernen.')" ] ||
+    fail "a new output in a folder that takes none: status $status: $(cat run.out)"
+[ -z "$(new_files .)" ] && [ ! -e new.phy ] || fail "a folder that takes no new file: $(new_files .)"
 
 # Ended while the new file is written: it is removed with the process,
 # however the process ends, and the output is the old text.
