@@ -157,7 +157,10 @@ constexpr LONG status_delete_pending = static_cast<LONG>(0xC0000056);
 // that has it open closes it.  `name` is the file that would be written,
 // replaced or removed.
 bool is_transient(DWORD error, const std::wstring& name) {
-    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) return true;
+    // ReplaceFileW could not move the old file away: both keep their names.
+    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+        error == ERROR_UNABLE_TO_REMOVE_REPLACED)
+        return true;
     if (error != ERROR_ACCESS_DENIED) return false;
     if (last_nt_status != nullptr && last_nt_status() == status_delete_pending) return true;
     // A file this user may write is denied only while another has it open,

@@ -4,7 +4,8 @@
 // CALL:ERROR:COUNT (COUNT calls in a row, * for every one), CALL one of
 //   replace  ReplaceFileW: 1176 and 1177 leave the files as Windows
 //            documents for them (1177: the old file under the backup name),
-//            any other error changes nothing; 5 is a file being deleted;
+//            any other error (1175, 32, ...) changes nothing; 5 is a file
+//            being deleted;
 //   move     MoveFileExW of any file but a backup that ReplaceFileW made;
 //   restore  MoveFileExW of such a backup;
 //   delete   DeleteFileW;

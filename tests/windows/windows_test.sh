@@ -182,8 +182,16 @@ concurrent_runs() {
     # shellcheck disable=SC2086 # one word for each run
     wait $runs
     statuses=$(cat run*.status | sort | uniq -c | tr -s ' ')
-    failed=$(grep -L '^0$' run*.status | head -n 1)
-    [ -z "$failed" ] || fail "$1 concurrent runs$2: statuses $statuses: $(tail -n 2 "${failed%.status}.out")"
+    for status_file in $(grep -L '^0$' run*.status); do
+        # Wine's own loader now and then fails as the process ends (status
+        # 127), once kalmunex is done: not kalmunex's.
+        output=${status_file%.status}.out
+        if [ "$(cat "$status_file")" = 127 ] && grep -q '^Inconsistency detected by ld.so' "$output" &&
+            ! grep -q 'Schreibfehler\|Betriebsystem\|Quelle' "$output"; then
+            continue
+        fi
+        fail "$1 concurrent runs$2: statuses $statuses: $(tail -n 2 "$output")"
+    done
     cmp -s out.phy wanted.phy || fail "$1 concurrent runs$2 left a damaged output"
     [ -z "$(new_files .)" ] || fail "$1 concurrent runs$2 left new files"
     rm -f run*.out run*.status
@@ -242,6 +250,7 @@ replace:1176 move:32:*|1|old|none
 replace:1177 move:32:* restore:32:*|1|none|both
 replace:32:5 replace:33:5 replace:5:5|0|new|none
 replace:2:5|0|new|none
+replace:1175:3|0|new|none
 replace:32:*|1|old|none
 replace:5:*|1|old|none
 delete:32:3|0|new|none
@@ -257,14 +266,16 @@ cmp -s out.phy wanted.phy || fail "in place: out.phy is not the new text"
 [ "$(stat -c %i out.phy)" = "$before" ] || fail "in place: out.phy was replaced"
 status=0
 KALMUNEX_WINDOWS_FAULTS="create:5:*" "$wine" "$faulty" in.mvt new.phy >run.out 2>&1 || status=$?
-[ "$status" -eq 1 ] && [ "$(cat run.out)" = "$(printf '\n %%%%  Betriebsystem verhindert Ausgabe in "new.phy".\n %%%%  Gegebenenfalls Schutz gegen "Uberschreiben entfernen.')" ] ||
+refused_new=$(printf '\n %%%%  Betriebsystem verhindert Ausgabe in "new.phy".\n %%%%  Gegebenenfalls Schutz gegen "Uberschreiben entfernen.')
+if [ "$status" -ne 1 ] || [ "$(cat run.out)" != "$refused_new" ]; then
     fail "a new output in a folder that takes none: status $status: $(cat run.out)"
-[ -z "$(new_files .)" ] && [ ! -e new.phy ] || fail "a folder that takes no new file: $(new_files .)"
+fi
+if [ -n "$(new_files .)" ] || [ -e new.phy ]; then fail "a folder that takes no new file: $(new_files .)"; fi
 
 # Ended while the new file is written: it is removed with the process,
 # however the process ends, and the output is the old text.
 python3 -c 'import sys; sys.stdout.writelines("Eintrag %d%s\n" % (9999 - i, "q" * 20000) for i in range(4000))' >big.mvt
-for how in kill c break; do
+for how in kill break; do
     printf 'alt\n' >out.phy
     result=$("$wine" helper.exe interrupt "$how" "$exe" big.mvt out.phy </dev/null | tr -d '\r')
     case $result in
@@ -276,6 +287,25 @@ for how in kill c break; do
     esac
     left=$(new_files .)
     [ -z "$left" ] || fail "$how: left $left"
+done
+# Wine hands a SIGINT of its process to the console control handlers as
+# Ctrl+C; a hang-up or a termination ends the process.
+for signal_name in INT HUP TERM; do
+    printf 'alt\n' >out.phy
+    "$wine" "$exe" big.mvt out.phy >/dev/null 2>&1 &
+    run=$!
+    tries=0
+    until [ -n "$(new_files .)" ] || [ "$tries" -ge 1000 ]; do
+        sleep 0.01
+        tries=$((tries + 1))
+    done
+    [ -n "$(new_files .)" ] || fail "SIG$signal_name: the new file was never seen"
+    sleep 0.02
+    kill -"$signal_name" "$run"
+    { wait "$run"; } 2>/dev/null || true
+    [ "$(cat out.phy)" = alt ] || fail "SIG$signal_name: out.phy changed"
+    left=$(new_files .)
+    [ -z "$left" ] || fail "SIG$signal_name: left $left"
 done
 
 # The zip: one folder with the program, the rules, the style, the example
