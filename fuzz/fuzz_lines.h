@@ -29,12 +29,13 @@ inline std::string expand_runs(const std::uint8_t* data, std::size_t size) {
     return bytes;
 }
 
-// The input cut at every NUL byte, as NUL-terminated lines can hold no NUL.
-inline std::vector<std::string> split_at_nul(const std::uint8_t* data, std::size_t size) {
+// The input cut into entries at every NUL and newline byte: an entry holds
+// neither, and the weighing takes a newline behind an entry for its end.
+inline std::vector<std::string> split_into_entries(const std::uint8_t* data, std::size_t size) {
     std::vector<std::string> lines(1);
     for (std::size_t i = 0; i < size; ++i) {
         char byte = static_cast<char>(data[i]);
-        if (byte == '\0') {
+        if (byte == '\0' || byte == '\n') {
             lines.emplace_back();
         } else {
             lines.back().push_back(byte);

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const rank_by by = static_cast<rank_by>(data[0] % 4);
     std::string bytes = expand_runs(data + 1, size - 1);
     std::vector<std::string> lines =
-        split_at_nul(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        split_into_entries(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     if (lines.size() > 64) lines.resize(64);
     entry_table table = make_entry_table(lines);
     std::vector<int> ordinals = rank_entries(table.entries, by);
