@@ -3,6 +3,7 @@
 #define KALMUNEX_COLLATE_REPLAY_QUICKSORT_H
 
 #include <algorithm>
+#include <cassert>
 #include <span>
 #include <utility>
 #include <vector>
@@ -44,6 +45,7 @@ void replay_quicksort(std::span<Slot> slots) {
         std::swap(slots[first], slots[middle]);
         const ordinal_type pivot = slots[first].ordinal;
         if (!in_order.empty()) {
+            assert(greatest - least == last - first);  // one known ordinal for each slot
             if (pivot == in_order[least]) {
                 ++least;
                 ++first;
