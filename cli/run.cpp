@@ -13,7 +13,8 @@
 #include "entryfile/entryfile.h"
 #include "failures.h"
 #include "messages.h"
-#include "platform.h"
+#include "output/output.h"
+#include "process.h"
 #include "rewrite/rewrite.h"
 
 namespace {
@@ -86,7 +87,9 @@ std::optional<failure> run(const request& asked, progress& printed) {
     output_target target;
     if (asked.output_name) {
         auto looked = look_at_output(*asked.output_name, input_stream.get());
-        if (auto* failed = std::get_if<failure>(&looked)) return *failed;
+        if (auto* refused = std::get_if<output_refusal>(&looked))
+            return *refused == output_refusal::same_file ? failure::same_file
+                                                         : failure::output_refused;
         target = std::move(std::get<output_target>(looked));
     }
 

@@ -98,6 +98,12 @@ int start_binary(const scratch_directory& directory, const std::vector<std::stri
     _exit(127);
 }
 
+int wait_for(int child) {
+    int raw = 0;
+    waitpid(child, &raw, 0);
+    return raw;
+}
+
 std::string progress_lines(const std::string& input_name, bool replace_authors,
                            const std::string& output_name) {
     std::string text = "\n %%   KALMUNEX sortiert \"" + input_name + "\" alphabetisch";

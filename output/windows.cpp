@@ -1,4 +1,4 @@
-// The platform on Windows.  Only the Win32 API and standard C++ belong
+// The output on Windows.  Only the Win32 API and standard C++ belong
 // here; the run knows nothing of them.  Names are UTF-8 in the run and wide
 // characters here.
 //
@@ -6,12 +6,10 @@
 #define _CRT_RAND_S
 #include <stdlib.h>
 
-#include "platform.h"
+#include "output/output.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
-// Behind windows.h, whose types it uses.
-#include <shellapi.h>
 
 #include <fcntl.h>
 #include <io.h>
@@ -19,7 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -30,15 +27,6 @@ std::wstring wide(const std::string& text) {
     std::wstring converted(static_cast<std::size_t>(size), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), converted.data(),
                         size);
-    return converted;
-}
-
-std::string utf8(const wchar_t* text) {
-    int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 1) return {};
-    std::string converted(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, converted.data(), size, nullptr, nullptr);
-    converted.pop_back();  // the terminating NUL
     return converted;
 }
 
@@ -97,20 +85,6 @@ constexpr int name_attempts = 100;
 
 }  // namespace
 
-std::vector<std::string> program_arguments(int argc, char** argv) {
-    int count = 0;
-    LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (arguments == nullptr) return std::vector<std::string>(argv, argv + argc);
-    std::vector<std::string> names;
-    for (int i = 0; i < count; ++i) names.push_back(utf8(arguments[i]));
-    LocalFree(arguments);
-    return names;
-}
-
-void use_plain_standard_output() {
-    _setmode(_fileno(stdout), _O_BINARY);
-}
-
 std::FILE* open_input_file(const std::string& name) {
     return _wfopen(wide(name).c_str(), L"rb");
 }
@@ -132,13 +106,13 @@ void output_place_closer::operator()(output_place* place) const {
     delete place;
 }
 
-std::variant<output_target, failure> look_at_output(const std::string& name,
-                                                    std::FILE* input_stream) {
+std::variant<output_target, output_refusal> look_at_output(const std::string& name,
+                                                           std::FILE* input_stream) {
     output_target place(new output_place);
-    if (name.empty()) return failure::output_refused;
+    if (name.empty()) return output_refusal::not_writable;
     std::wstring given = wide(name);
     DWORD size = GetFullPathNameW(given.c_str(), 0, nullptr, nullptr);
-    if (size == 0) return failure::output_refused;
+    if (size == 0) return output_refusal::not_writable;
     place->name.resize(size);
     size = GetFullPathNameW(given.c_str(), size, place->name.data(), nullptr);
     place->name.resize(size);
@@ -162,21 +136,21 @@ std::variant<output_target, failure> look_at_output(const std::string& name,
             // A name no file can have, or one that cannot be looked at.
             if (error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME ||
                 error == ERROR_FILENAME_EXCED_RANGE || error == ERROR_DIRECTORY)
-                return failure::output_refused;
-            return failure::same_file;
+                return output_refusal::not_writable;
+            return output_refusal::same_file;
         }
         DWORD folder = GetFileAttributesW(folder_of(place->name).c_str());
         if (folder == INVALID_FILE_ATTRIBUTES || (folder & FILE_ATTRIBUTE_DIRECTORY) == 0)
-            return failure::output_refused;
+            return output_refusal::not_writable;
         return place;
     }
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || (attributes & FILE_ATTRIBUTE_READONLY) != 0)
-        return failure::output_refused;
+        return output_refusal::not_writable;
     place->exists = true;
     file_identity input_identity{};
     HANDLE input = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(input_stream)));
     if (!known || !identity_of(input, input_identity) || input_identity == output_identity)
-        return failure::same_file;
+        return output_refusal::same_file;
     return place;
 }
 

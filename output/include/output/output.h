@@ -1,7 +1,6 @@
-// Internal to cli: what differs from one system to another, behind one
-// interface with an implementation for each (platform_posix.cpp, and
-// platform_windows.cpp for Windows): the program's arguments, opening the
-// input, telling whether two names are one file, and the named output.
+// The files of a run: opening the input, telling whether two names are one
+// file, and the named output, behind one interface with an implementation
+// for each system (posix.cpp, and windows.cpp for Windows).
 //
 // The output is touched only by a run that succeeds:
 // a new file is written beside it, flushed to the disk and renamed over it,
@@ -15,26 +14,14 @@
 // The output is looked at once, before the input is read, and everything
 // after works on what was found then: a name swapped for a link during the
 // run is replaced as a name, never followed.
-#ifndef KALMUNEX_CLI_PLATFORM_H
-#define KALMUNEX_CLI_PLATFORM_H
+#ifndef KALMUNEX_OUTPUT_OUTPUT_H
+#define KALMUNEX_OUTPUT_OUTPUT_H
 
 #include <cstddef>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <variant>
-#include <vector>
-
-#include "failures.h"
-
-// The program's arguments as the names the run uses, the program's name
-// first: the bytes as they were given, or where the system hands the
-// command line over in wide characters, those as UTF-8.  May throw
-// std::bad_alloc.
-std::vector<std::string> program_arguments(int argc, char** argv);
-
-// Makes standard output take the bytes as they are, line ends included.
-void use_plain_standard_output();
 
 // Opens the input for reading its bytes as they are; nullptr when it cannot
 // be opened.
@@ -51,13 +38,19 @@ struct output_place_closer {
 };
 using output_target = std::unique_ptr<output_place, output_place_closer>;
 
+// Why the output is refused before the input is read.
+enum class output_refusal {
+    same_file,     // it is the input, or may be: its status cannot be had
+    not_writable,  // no file can have its name, or this user cannot write it
+};
+
 // Looks at the output without changing it: where it is once its symbolic
 // links are followed (as the system would follow them for this user), that
 // it is not the input, opened as `input_stream`, nor may be (its status
-// cannot be had), and that it can be written.  Gives the target, or
-// failure::same_file or failure::output_refused.  May throw std::bad_alloc.
-std::variant<output_target, failure> look_at_output(const std::string& name,
-                                                    std::FILE* input_stream);
+// cannot be had), and that it can be written.  Gives the target, or why it
+// is refused.  May throw std::bad_alloc.
+std::variant<output_target, output_refusal> look_at_output(const std::string& name,
+                                                           std::FILE* input_stream);
 
 // An output being written, which is discarded, the target left as it was,
 // unless it is committed.

@@ -1,8 +1,8 @@
-// The platform on POSIX systems.  Only this system's calls belong here; the
+// The output on POSIX systems.  Only this system's calls belong here; the
 // run knows nothing of them.  Linux's unnamed files (O_TMPFILE, named
 // through /proc/self/fd) are used where they are there, a named temporary
 // file elsewhere and when KALMUNEX_PORTABLE_OUTPUT is set.
-#include "platform.h"
+#include "output/output.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -99,12 +99,6 @@ bool make_temporary_name(char (&name)[32]) {
 constexpr int name_attempts = 100;
 
 }  // namespace
-
-std::vector<std::string> program_arguments(int argc, char** argv) {
-    return std::vector<std::string>(argv, argv + argc);
-}
-
-void use_plain_standard_output() {}
 
 std::FILE* open_input_file(const std::string& name) {
     return std::fopen(name.c_str(), "r");
@@ -204,27 +198,27 @@ int open_looked_at(const output_place& place) {
 
 }  // namespace
 
-std::variant<output_target, failure> look_at_output(const std::string& name,
-                                                    std::FILE* input_stream) {
+std::variant<output_target, output_refusal> look_at_output(const std::string& name,
+                                                           std::FILE* input_stream) {
     output_target place(new output_place);
     std::string folder;
-    if (!split_path(name, folder, place->base)) return failure::output_refused;
+    if (!split_path(name, folder, place->base)) return output_refusal::not_writable;
     place->folder = open_folder(AT_FDCWD, folder.c_str());
     looked found = place->folder < 0 ? after_failure(errno) : follow_links(*place);
-    if (found == looked::unknown) return failure::same_file;
-    if (found == looked::refused) return failure::output_refused;
+    if (found == looked::unknown) return output_refusal::same_file;
+    if (found == looked::refused) return output_refusal::not_writable;
     struct stat input_status;
-    if (fstat(fileno(input_stream), &input_status) != 0) return failure::same_file;
+    if (fstat(fileno(input_stream), &input_status) != 0) return output_refusal::same_file;
     if (found == looked::missing) {
-        if (!can_write_folder(place->folder)) return failure::output_refused;
+        if (!can_write_folder(place->folder)) return output_refusal::not_writable;
         return place;
     }
     place->exists = true;
     const struct stat& status = place->status;
-    if (is_same_file(input_status, status)) return failure::same_file;
+    if (is_same_file(input_status, status)) return output_refusal::same_file;
     if (S_ISDIR(status.st_mode) ||
         faccessat(place->folder, place->base.c_str(), W_OK, AT_EACCESS) != 0)
-        return failure::output_refused;
+        return output_refusal::not_writable;
     // A new file would change what the other names of the output show, or
     // what a device or pipe is; and one made in a folder that takes none
     // cannot be.  A file of another user is written in place unless this
@@ -236,7 +230,7 @@ std::variant<output_target, failure> look_at_output(const std::string& name,
     // since opening it waits for a reader.
     if (place->writes_in_place && S_ISREG(status.st_mode)) {
         place->in_place = open_looked_at(*place);
-        if (place->in_place < 0) return failure::output_refused;
+        if (place->in_place < 0) return output_refusal::not_writable;
     }
     return place;
 }

@@ -63,6 +63,9 @@ binary_result run_binary(const scratch_directory& directory,
 int start_binary(const scratch_directory& directory, const std::vector<std::string>& arguments,
                  const std::string& standard_output_to = "/dev/null");
 
+// Waits for a binary that start_binary started; its raw wait status.
+int wait_for(int child);
+
 // The names in a folder, sorted.
 std::vector<std::string> names_in(const std::filesystem::path& folder);
 

@@ -283,23 +283,6 @@ TEST(Run, TheBannerFixtureIsWhole) {
     ASSERT_EQ(usage_banner.size(), 22u * 72u) << "the banner fixture is missing or damaged";
 }
 
-TEST(Run, OneFileUnderTwoNamesIsRefused) {
-    scratch_directory directory;
-    directory.write("x.mvt", unsorted);
-    std::filesystem::create_hard_link(directory.path() / "x.mvt", directory.path() / "hard.phy");
-    std::filesystem::create_symlink("x.mvt", directory.path() / "soft.phy");
-    for (std::vector<std::string> arguments : {std::vector<std::string>{"x.mvt", "./x.mvt"},
-                                               {"x.mvt", "hard.phy"},
-                                               {"x.mvt", "soft.phy"},
-                                               {"x.mvt", "../work/x.mvt"},
-                                               {"soft.phy", "x.mvt"}}) {
-        binary_result result = run_binary(directory, arguments);
-        EXPECT_EQ(result.status, 1) << arguments[1];
-        EXPECT_EQ(result.standard_output, same_file) << arguments[1];
-        EXPECT_EQ(directory.read("x.mvt"), unsorted) << arguments[1];
-    }
-}
-
 // Small output fails at the final flush; output of several write blocks fails
 // while it is written, which only the stream's error flag tells.
 TEST(Run, WriteErrorsAreFailures) {

@@ -1,0 +1,93 @@
+// Outputs that are refused before anything is read: names that no file can
+// have, and files and folders that this user cannot write.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include "binary_run.h"
+#include "entry_texts.h"
+#include "expected_messages.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Names that cannot be an output are refused before anything is read;
+// names that can, however long, are written.
+TEST(Refused, NamesAtTheEdges) {
+    scratch_directory directory;
+    directory.write("in.mvt", "b\na\n");
+    directory.write("folder/", "");
+    fs::create_symlink("missing/out.phy", directory.path() / "into-missing.phy");
+    fs::create_symlink("folder/", directory.path() / "to-folder.phy");
+    fs::create_symlink("loop-b.phy", directory.path() / "loop-a.phy");
+    fs::create_symlink("loop-a.phy", directory.path() / "loop-b.phy");
+    const std::string too_long(300, 'n');
+    for (const std::string& name :
+         {std::string(""), std::string("in.mvt/x.phy"), std::string("into-missing.phy"),
+          std::string("to-folder.phy"), std::string("loop-a.phy"), too_long, std::string("folder/"),
+          std::string("missing/x.phy")}) {
+        binary_result result = run_binary(directory, {"in.mvt", name});
+        EXPECT_EQ(result.status, 1) << name;
+        EXPECT_EQ(result.standard_output, refused_output(name)) << name;
+    }
+    // A name as long as a folder takes, which a temporary name built from it
+    // would not fit.
+    const std::string longest(255, 'l');
+    EXPECT_EQ(run_binary(directory, {"in.mvt", longest}).status, 0);
+    EXPECT_EQ(directory.read(longest), "a\nb\n");
+}
+
+// Root passes every permission test, so these run as the user nobody.
+TEST(Refused, PermissionsOfAnOrdinaryUser) {
+    run_setting as_nobody;
+    if (geteuid() == 0) {
+        as_nobody.wrapper = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+        if (std::system(("setpriv --reuid=65534 --regid=65534 --clear-groups test -x '" +
+                         std::string(KALMUNEX_BINARY) + "'")
+                            .c_str()) != 0)
+            GTEST_SKIP() << "the user nobody cannot run the binary here";
+    }
+    scratch_directory directory;
+    directory.write("in.mvt", "b\na\n");
+    directory.write("readonly.phy", old_output);
+    directory.write("locked/", "");
+    directory.write("locked/out.phy", old_output);
+    directory.write("secret.mvt", "x\n");
+    auto give_to_nobody = [&](const std::string& name, mode_t mode) {
+        if (geteuid() == 0) chown((directory.path() / name).c_str(), 65534, 65534);
+        chmod((directory.path() / name).c_str(), mode);
+    };
+    give_to_nobody(".", 0755);
+    give_to_nobody("in.mvt", 0644);
+    give_to_nobody("readonly.phy", 0444);
+    give_to_nobody("locked/out.phy", 0644);
+    give_to_nobody("locked", 0555);
+    give_to_nobody("secret.mvt", 0);
+
+    binary_result read_only = run_binary(directory, {"in.mvt", "readonly.phy"}, as_nobody);
+    EXPECT_EQ(read_only.status, 1);
+    EXPECT_EQ(read_only.standard_output, refused_output("readonly.phy"));
+    EXPECT_EQ(directory.read("readonly.phy"), old_output);
+
+    binary_result no_new_file = run_binary(directory, {"in.mvt", "locked/new.phy"}, as_nobody);
+    EXPECT_EQ(no_new_file.status, 1);
+    EXPECT_EQ(no_new_file.standard_output, refused_output("locked/new.phy"));
+    EXPECT_FALSE(directory.holds("locked/new.phy"));
+
+    // A writable file in a folder that takes no new file is written in place.
+    binary_result in_place = run_binary(directory, {"in.mvt", "locked/out.phy"}, as_nobody);
+    EXPECT_EQ(in_place.status, 0);
+    EXPECT_EQ(directory.read("locked/out.phy"), "a\nb\n");
+
+    binary_result unreadable = run_binary(directory, {"secret.mvt", "readonly.phy"}, as_nobody);
+    EXPECT_EQ(unreadable.status, 1);
+    EXPECT_EQ(unreadable.standard_output, ::unreadable("secret.mvt"));
+    chmod((directory.path() / "locked").c_str(), 0755);
+}
+
+}  // namespace

@@ -1,0 +1,140 @@
+// A named output is replaced whole, by a new file that takes its place only
+// once it is: runs of the binary that are killed or signalled, runs that race
+// each other, and the named new file where there are no unnamed ones.
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+#include "binary_run.h"
+#include "entry_texts.h"
+#include "expected_messages.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(Replace, KilledWhileWritingLeavesTheOldOrTheNewFileWhole) {
+    const bibliography big = make_bibliography(4000, 25000, 'q');  // 100 MB
+    scratch_directory directory;
+    directory.write("in.mvt", big.unsorted);
+    directory.write("out.phy", old_output);
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(run_binary(directory, {"in.mvt", "copy.phy"}).status, 0);
+    auto whole_run = std::chrono::steady_clock::now() - start;
+    fs::remove(directory.path() / "copy.phy");
+
+    for (int round = 1; round <= 6; ++round) {
+        int child = start_binary(directory, {"in.mvt", "out.phy"});
+        std::this_thread::sleep_for(whole_run * round / 7);
+        kill(child, SIGKILL);
+        wait_for(child);
+        std::string left = directory.read("out.phy");
+        EXPECT_TRUE(left == old_output || left == big.sorted) << "round " << round;
+        // An unnamed new file has a name only in the moment between being
+        // linked in whole and being renamed: if the run ended there, it is
+        // whole.  A named one is left as far as it was written.
+        for (const std::string& name : names_in(directory.path())) {
+            if (name == "in.mvt" || name == "out.phy") continue;
+            EXPECT_TRUE(name.starts_with(".kalmunex-") &&
+                        (portable_output || directory.read(name) == big.sorted))
+                << "round " << round << " left " << name;
+            fs::remove(directory.path() / name);
+        }
+    }
+}
+
+TEST(Replace, ConcurrentRunsLeaveOneWholeOutput) {
+    const bibliography first = make_bibliography(400, 25000, 'a');
+    const bibliography second = make_bibliography(400, 25000, 'b');
+    scratch_directory directory;
+    directory.write("first.mvt", first.unsorted);
+    directory.write("second.mvt", second.unsorted);
+    directory.write("out.phy", old_output);
+    for (int round = 0; round < 3; ++round) {
+        int one = start_binary(directory, {"first.mvt", "out.phy"});
+        int other = start_binary(directory, {"second.mvt", "out.phy"});
+        EXPECT_EQ(wait_for(one), 0);
+        EXPECT_EQ(wait_for(other), 0);
+        std::string left = directory.read("out.phy");
+        EXPECT_TRUE(left == first.sorted || left == second.sorted) << "round " << round;
+        EXPECT_EQ(names_in(directory.path()),
+                  (std::vector<std::string>{"first.mvt", "out.phy", "second.mvt"}));
+    }
+}
+
+// Where the file system has no unnamed files, the new file has a name of
+// its own from the start: another is tried while one is taken, and it is
+// removed however the run fails.
+TEST(Replace, NamedNewFile) {
+    if (address_sanitized) GTEST_SKIP() << "the sanitizer's runtime must be loaded first";
+    scratch_directory directory;
+    directory.write("in.mvt", "b\na\n");
+    for (const char* faults :
+         {"KALMUNEX_NO_UNNAMED_FILES=1", "KALMUNEX_NO_UNNAMED_FILES=1 KALMUNEX_TAKEN_NAMES=3",
+          "KALMUNEX_TAKEN_NAMES=3"}) {
+        directory.write("out.phy", old_output);
+        EXPECT_EQ(run_binary(directory, {"in.mvt", "out.phy"}, with_faults(faults)).status, 0)
+            << faults;
+        EXPECT_EQ(directory.read("out.phy"), "a\nb\n") << faults;
+        EXPECT_EQ(names_in(directory.path()), (std::vector<std::string>{"in.mvt", "out.phy"}))
+            << faults;
+    }
+    // Every name taken: a write error, the old text kept.
+    directory.write("out.phy", old_output);
+    binary_result taken =
+        run_binary(directory, {"in.mvt", "out.phy"},
+                   with_faults("KALMUNEX_NO_UNNAMED_FILES=1 KALMUNEX_TAKEN_NAMES=1000"));
+    EXPECT_EQ(taken.status, 1);
+    EXPECT_EQ(directory.read("out.phy"), old_output);
+
+    // No memory for the write block, with the named file already made.
+    binary_result no_memory =
+        run_binary(directory, {"in.mvt", "out.phy"},
+                   with_faults("KALMUNEX_NO_UNNAMED_FILES=1 KALMUNEX_FAIL_ALLOCATION=65536-65536"));
+    EXPECT_EQ(no_memory.status, 1);
+    EXPECT_TRUE(no_memory.standard_output.ends_with(too_large));
+    EXPECT_EQ(directory.read("out.phy"), old_output);
+    EXPECT_EQ(names_in(directory.path()), (std::vector<std::string>{"in.mvt", "out.phy"}));
+}
+
+// Ctrl-C, a hang-up and kill remove the named new file; the old output stays.
+TEST(Replace, SignalsRemoveTheNamedNewFile) {
+    if (address_sanitized) GTEST_SKIP() << "the sanitizer's runtime must be loaded first";
+    std::string big;
+    for (int i = 0; i < 4000; ++i)
+        big += "Eintrag " + std::to_string(9999 - i) + std::string(20000, 'q') + "\n";
+    scratch_directory directory;
+    directory.write("in.mvt", big);
+    directory.write("out.phy", old_output);
+    setenv("LD_PRELOAD", KALMUNEX_FAULTS, 1);
+    setenv("KALMUNEX_NO_UNNAMED_FILES", "1", 1);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        int child = start_binary(directory, {"in.mvt", "out.phy"});
+        // Signalled once the new file is there, while it is written.
+        bool seen = false;
+        for (int wait = 0; wait < 20000 && !seen; ++wait) {
+            for (const std::string& name : names_in(directory.path()))
+                seen |= name.starts_with(".kalmunex-");
+            if (!seen) std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        kill(child, signal_number);
+        int raw = 0;
+        waitpid(child, &raw, 0);
+        std::string left = directory.read("out.phy");
+        EXPECT_TRUE(seen) << signal_number;
+        EXPECT_TRUE(left == old_output || WIFEXITED(raw)) << signal_number;
+        EXPECT_EQ(names_in(directory.path()), (std::vector<std::string>{"in.mvt", "out.phy"}))
+            << signal_number;
+    }
+    unsetenv("LD_PRELOAD");
+    unsetenv("KALMUNEX_NO_UNNAMED_FILES");
+}
+
+}  // namespace
