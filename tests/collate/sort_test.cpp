@@ -192,13 +192,22 @@ TEST(SortByReading, TheOrderAGermanReaderExpects) {
         {"Erdmann", "Erd\\H{o}s"},
         {"Zauber", "\\emph{Zebra}", "Zorn"},
         {"Stra\\ss e", "Strasse2"},
+        {"Stra\\\"se", "Strasra"},  // \" on a letter that takes no umlaut is the letter
         // Equal at the first level: -u's order, then the bytes.
         {"Hauptbahnhof", "Haupt\"-bahnhof"},
         {"M\"uller", "M\\\"uller", "Mueller", "Müller"},
         {"de Gaulle", "De Gaulle"},
-        // Typographic spaces and dashes are blanks and hyphens.
+        // babel's ligature break and quotes weigh nothing.
+        {"Aufa", "Auf\"|lage", "Auflb"},
+        {"Aufa", "Auf\"'lage", "Auflb"},
+        {"Aufa", "Auf\"<lage", "Auflb"},
+        {"Aufa", "Auf\">lage", "Auflb"},
+        // Typographic spaces and dashes are blanks and hyphens: a word break,
+        // before any letter.  The zero-width space is no space.
         {"Karl\u00a0May", "Karlsbad"},
         {"Ost\u2013West", "Ostende"},
+        {"Karl\u2000May", "Karl\u200aMay", "Karl\u2010May", "Karl\u2015May", "Karl\u202fMay",
+         "Karla", "Karl\u200bMay"},
         // What stands before and after the characters is no break.
         {" Abel", "Abel -", "{Abel}", "Abel!"},
         // A hidden key takes part where it stands.
