@@ -17,7 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // Names that cannot be an output are refused before anything is read;
-// names that can, however long, are written.
+// names that can, however long, are written.  A chain of links is followed
+// as far as the kernel follows one, 40 links.
 TEST(Refused, NamesAtTheEdges) {
     scratch_directory directory;
     directory.write("in.mvt", "b\na\n");
@@ -26,11 +27,15 @@ TEST(Refused, NamesAtTheEdges) {
     fs::create_symlink("folder/", directory.path() / "to-folder.phy");
     fs::create_symlink("loop-b.phy", directory.path() / "loop-a.phy");
     fs::create_symlink("loop-a.phy", directory.path() / "loop-b.phy");
+    auto chain_link = [](int link) { return "chain-" + std::to_string(link) + ".phy"; };
+    for (int link = 0; link < 40; ++link)
+        fs::create_symlink(chain_link(link + 1), directory.path() / chain_link(link));
+    fs::create_symlink("chain-end.phy", directory.path() / chain_link(40));
     const std::string too_long(300, 'n');
     for (const std::string& name :
          {std::string(""), std::string("in.mvt/x.phy"), std::string("into-missing.phy"),
-          std::string("to-folder.phy"), std::string("loop-a.phy"), too_long, std::string("folder/"),
-          std::string("missing/x.phy")}) {
+          std::string("to-folder.phy"), std::string("loop-a.phy"), std::string("loop-a.phy/x.phy"),
+          chain_link(0), too_long, std::string("folder/"), std::string("missing/x.phy")}) {
         binary_result result = run_binary(directory, {"in.mvt", name});
         EXPECT_EQ(result.status, 1) << name;
         EXPECT_EQ(result.standard_output, refused_output(name)) << name;
@@ -40,6 +45,8 @@ TEST(Refused, NamesAtTheEdges) {
     const std::string longest(255, 'l');
     EXPECT_EQ(run_binary(directory, {"in.mvt", longest}).status, 0);
     EXPECT_EQ(directory.read(longest), "a\nb\n");
+    EXPECT_EQ(run_binary(directory, {"in.mvt", chain_link(1)}).status, 0);  // 40 links
+    EXPECT_EQ(directory.read("chain-end.phy"), "a\nb\n");
 }
 
 // Root passes every permission test, so these run as the user nobody.
