@@ -7,7 +7,8 @@ rem with makeindex, and runs LaTeX on NAME.tex again; each step only when its
 rem input exists, and it stops with the status of the first step that fails.
 rem
 rem KALMUNEX, MAKEINDEX and LATEX hold the command lines that run the three
-rem programs (default: kalmunex, makeindex, latex), options included.
+rem programs (default: the kalmunex.exe beside this file, else kalmunex;
+rem makeindex; latex), options included.
 setlocal EnableExtensions
 
 set "options="
@@ -61,6 +62,9 @@ echo kalm2e: neither %name%.tex nor %name%.mvt exists 1>&2
 exit /b 1
 
 :found
+rem kalmunex.exe beside this file (the unpacked zip, wherever it is), else
+rem kalmunex from the PATH.
+if not defined KALMUNEX if exist "%~dp0kalmunex.exe" set KALMUNEX="%~dp0kalmunex.exe"
 if not defined KALMUNEX set "KALMUNEX=kalmunex"
 if not defined MAKEINDEX set "MAKEINDEX=makeindex"
 if not defined LATEX set "LATEX=latex"

@@ -67,21 +67,7 @@ kalmunex record: {\"Ohler}{Anna} | Reisen durch Stra"sen'
 # The list in German order, the surnames once each in the index (M\"uller
 # and M"uller, the hidden key's Meier and Meier alike), a dash for a
 # repeated author.
-expected_pdf='Bücher
-Meier, Hans: Briefe
-—: Chronik
-Meier, Zacharias: Tagebuch
-Meierhofer, Anna: Gedichte
-Müller, Wilhelm: Balladen
-—: Winterreise
-Öhler, Anna: Reisen durch Straßen
-1
-Index
-Meier, 1
-Meierhofer, 1
-Müller, 1
-Öhler, 1
-2'
+expected_pdf=$(cat "$source_dir/tests/latex/buch.pdf.txt")
 expected_utf8_pdf='Bücher
 Zorn, Otto: Briefe
 Abt, Anna: Gedichte
@@ -135,8 +121,26 @@ latex -interaction=nonstopmode buch >/dev/null
 LATEX="latex -interaction=nonstopmode" MAKEINDEX="makeindex -q" "$kalm2e" -K buch.tex \
     >kalm2e.out 2>&1 || fail "kalm2e: $(cat kalm2e.out)"
 check_results kalm2e
+# The records go to the log, not the terminal.
+! grep -q 'kalmunex record' kalm2e.out || fail "kalm2e: LaTeX showed the records on the terminal"
+! grep -q 'Package kalmunex Warning' buch.log || fail "a warning for a list that is not empty: $(cat buch.log)"
 [ "$(ls)" = "$(printf 'buch-utf8.tex\nbuch.aux\nbuch.dvi\nbuch.ilg\nbuch.ind\nbuch.log\nbuch.mvt\nbuch.phy\nbuch.tex\nkalm2e.out\nkalmunex.sty')" ] ||
     fail "kalm2e left other files: $(ls)"
+
+# Entries only on a page that is never shipped out: the list is empty, and
+# the log says why; one entry on a shipped page is enough to be quiet.
+mkdir unshipped && cd unshipped
+cp ../kalmunex.sty .
+for shipped in '' '\kalmunexbook{Abt}{Anna}{Reisen}'; do
+    printf '%s\n' '\documentclass{article}' '\usepackage{kalmunex}' '\begin{document}' \
+        '\setbox0=\vbox{\kalmunexbook{Zorn}{Otto}{Briefe}\kalmunexbook{Abel}{Ida}{Lieder}}' \
+        "Text.$shipped" '\printkalmunexbooks' '\end{document}' >lost.tex
+    latex -interaction=nonstopmode lost >/dev/null 2>&1 || fail "LaTeX on lost.tex: $(tail -n 20 lost.log)"
+    warned=$(tr -d '\n' <lost.log | grep -c 'Package kalmunex Warning: None of the 2 entries was on a page that was shipped.*out, so lost.mvt holds no records' || true)
+    if [ -z "$shipped" ] && [ "$warned" -ne 1 ]; then fail "no warning for an empty list: $(cat lost.log)"; fi
+    if [ -n "$shipped" ] && grep -q 'Package kalmunex Warning' lost.log; then fail "a warning though Abt was shipped out"; fi
+done
+cd ..
 
 # A failing kalmunex stops the chain: makeindex and LaTeX must not run.
 cat >stub <<'STUB'
@@ -240,6 +244,28 @@ perl mixed.pl >mixed.out 2>&1 || fail "the rules on mixed.mvt: $(cat mixed.out)"
 [ "$(cat mixed.phy)" = '\kalmunexrecord{{Index}{Ida}}{Ein \indexentry im Titel}' ] ||
     fail "latexmk rules: mixed.phy holds: $(cat mixed.phy)"
 grep -q '(1 entries accepted, 0 rejected)' mixed.ilg || fail "latexmk rules: mixed.ilg: $(cat mixed.ilg)"
+# Unset, $kalmunex is the kalmunex.exe beside the rules, as in the Windows
+# zip unpacked into any folder.
+beside="$work/Programme für TeX"
+mkdir "$beside"
+cp "$rules" "$beside/kalmunex.latexmkrc"
+cat >"$beside/kalmunex.exe" <<STUB
+#!/bin/sh
+echo "\$*" >beside.args
+exec '$kalmunex' "\$@"
+STUB
+chmod +x "$beside/kalmunex.exe"
+cat >beside.pl <<PL
+sub add_cus_dep {}
+our @generated_exts;
+our \$clean_full_ext = '';
+do '$beside/kalmunex.latexmkrc' or die "rules: \$!\$@";
+kalmunex_mvt_to_phy('mixed') == 0 or die "kalmunex failed";
+PL
+rm mixed.phy
+perl beside.pl >beside.out 2>&1 || fail "the rules beside kalmunex.exe: $(cat beside.out)"
+[ "$(cat beside.args)" = 'mixed.mvt mixed.phy' ] || fail "the rules did not run the kalmunex.exe beside them"
+[ -s mixed.phy ] || fail "the rules beside kalmunex.exe made no mixed.phy"
 latexmk -C buch >/dev/null 2>&1
 for made in buch.phy buch.ind buch.ilg buch.mvt; do
     [ ! -e "$made" ] || fail "latexmk -C left $made"

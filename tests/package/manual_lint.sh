@@ -4,7 +4,7 @@
 set -eu
 missing=
 command -v mandoc >/dev/null 2>&1 || missing=mandoc
-for page in makeindex latexmk; do
+for page in makeindex latexmk kpsewhich; do
     [ -e /usr/share/man/man1/$page.1.gz ] || [ -e /usr/share/man/man1/$page.1 ] || missing="$missing $page(1)"
 done
 if [ -n "$missing" ]; then
@@ -18,6 +18,6 @@ pages=$(mktemp -d)
 trap 'rm -rf "$pages"' EXIT
 mkdir "$pages/man1"
 cp "$@" "$pages/man1/"
-cp /usr/share/man/man1/makeindex.1* /usr/share/man/man1/latexmk.1* "$pages/man1/"
+cp /usr/share/man/man1/makeindex.1* /usr/share/man/man1/latexmk.1* /usr/share/man/man1/kpsewhich.1* "$pages/man1/"
 makewhatis "$pages"
 MANPATH=$pages mandoc -T lint -W style "$@"

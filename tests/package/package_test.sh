@@ -1,6 +1,9 @@
 #!/bin/sh
 # Makes the Debian package and the source tarball from a build tree, unpacks
-# the package and runs what it holds on the shipped example.
+# the package and runs what it holds on the shipped example; where LaTeX is,
+# builds the example book from the package's TeX tree, found through the
+# file name database that installing the package refreshes; and in CI, on a
+# machine of its own, installs the package for real and builds the book.
 # Usage: package_test.sh BUILD_DIR SOURCE_DIR
 set -eu
 build_dir=$1
@@ -28,8 +31,10 @@ esac
     fail "Recommends: $(dpkg-deb -f "$deb" Recommends)"
 dpkg-deb -x "$deb" "$work/root"
 usr=$work/root/usr
+texmf=$usr/share/texmf
 for file in bin/kalmunex bin/kalm2e share/man/man1/kalmunex.1.gz share/man/man1/kalm2e.1.gz \
-    share/kalmunex/kalmunex.latexmkrc; do
+    share/texmf/scripts/kalmunex/kalmunex.latexmkrc share/texmf/tex/latex/kalmunex/kalmunex.sty \
+    share/doc/kalmunex/LICENSE share/doc/kalmunex/examples/buch.tex; do
     [ -f "$usr/$file" ] || fail "not in the package: $file"
 done
 # Nothing beyond the C library: the C++ runtime is linked in.
@@ -38,10 +43,26 @@ case $needed in
     "libc.so.6 " | "libc.so.6 libm.so.6 " | "ld-linux-x86-64.so.2 libc.so.6 " | "ld-linux-x86-64.so.2 libc.so.6 libm.so.6 ") ;;
     *) fail "kalmunex needs: $needed" ;;
 esac
-gzip -dc "$usr/share/man/man1/kalmunex.1.gz" | grep -q '/usr/share/kalmunex/kalmunex.latexmkrc' ||
+gzip -dc "$usr/share/man/man1/kalmunex.1.gz" | grep -q '/usr/share/texmf/scripts/kalmunex/kalmunex.latexmkrc' ||
     fail "the packaged manual does not name the packaged rule file"
-grep -q "do '/usr/share/kalmunex/kalmunex.latexmkrc'" "$usr/share/kalmunex/kalmunex.latexmkrc" ||
-    fail "the packaged rule file does not name where it is"
+if command -v pdflatex >/dev/null 2>&1; then
+    [ -f "$texmf/doc/latex/kalmunex/kalmunex.pdf" ] || fail "not in the package: the manual kalmunex.pdf"
+fi
+# Installing and removing the package must wake tex-common's file trigger,
+# which refreshes the file name database: every file of the package's TeX
+# tree lies under a folder that tex-common watches.
+watched=/var/lib/dpkg/info/tex-common.triggers
+if [ -f "$watched" ]; then
+    dpkg-deb -c "$deb" | sed -n 's|.* \./\(usr/share/texmf/.*[^/]\)$|/\1|p' >"$work/texmf.files"
+    [ -s "$work/texmf.files" ] || fail "the package has no files under /usr/share/texmf"
+    while IFS= read -r file; do
+        under=false
+        for folder in $(sed -n 's|^interest-noawait \(/.*\)|\1|p' "$watched"); do
+            case $file in "$folder"/*) under=true ;; esac
+        done
+        $under || fail "$file is in no folder whose changes tex-common answers"
+    done <"$work/texmf.files"
+fi
 readelf -S "$usr/bin/kalmunex" | grep -q '\.symtab' && fail "the packaged kalmunex is not stripped"
 if command -v lintian >/dev/null 2>&1; then
     lintian --fail-on error "$deb" >"$work/lintian.out" 2>&1 || fail "lintian: $(cat "$work/lintian.out")"
@@ -55,6 +76,35 @@ rm buch.phy
 KALMUNEX=$usr/bin/kalmunex MAKEINDEX=true LATEX=true "$usr/bin/kalm2e" -K buch >/dev/null ||
     fail "the packaged kalm2e failed"
 grep -q '^{\\Ikillname{}}{Faust}{1808}$' buch.phy || fail "kalm2e: buch.phy: $(cat buch.phy)"
+
+# /usr/share/texmf is searched only through its file name database (ls-R):
+# the unpacked tree stands in for it, its database read with the system's.
+if command -v mktexlsr >/dev/null 2>&1; then
+    TEXMFDBS="$texmf:$(kpsewhich -var-value TEXMFDBS)"
+    export TEXMFDBS
+    [ -z "$(TEXMFHOME="!!$texmf" kpsewhich kalmunex.sty)" ] || fail "the style was found without a file name database"
+    mktexlsr "$texmf" >/dev/null 2>&1 || fail "mktexlsr on the package's tree"
+fi
+status=0
+sh "$source_dir/tests/latex/installed_book.sh" "!!$texmf" "$usr/bin" "$usr/share/doc/kalmunex/examples/buch.tex" ||
+    status=$?
+[ "$status" -eq 0 ] || [ "$status" -eq 77 ] || exit "$status"
+
+# On a CI machine of its own (root, no kalmunex installed), the package is
+# installed for real: tex-common's trigger refreshes the file name
+# database, so TeX finds the style in /usr/share/texmf and the book builds.
+if [ "${CI:-}" = true ] && [ "$(id -u)" -eq 0 ] && [ -f "$watched" ] &&
+    ! dpkg-query -W -f='${Status}' kalmunex 2>/dev/null | grep -q installed; then
+    trap 'dpkg -r kalmunex >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+    dpkg -i "$deb" >"$work/dpkg.out" 2>&1 || fail "dpkg -i: $(cat "$work/dpkg.out")"
+    unset TEXMFDBS
+    [ "$(kpsewhich kalmunex.sty)" = /usr/share/texmf/tex/latex/kalmunex/kalmunex.sty ] ||
+        fail "after dpkg -i, kpsewhich kalmunex.sty: '$(kpsewhich kalmunex.sty)'"
+    sh "$source_dir/tests/latex/installed_book.sh" "!!/usr/share/texmf" /usr/bin \
+        /usr/share/doc/kalmunex/examples/buch.tex || fail "the book from the installed package"
+    dpkg -r kalmunex >"$work/dpkg.out" 2>&1 || fail "dpkg -r: $(cat "$work/dpkg.out")"
+    [ ! -e /usr/share/texmf/tex/latex/kalmunex ] || fail "dpkg -r left the style's folder"
+fi
 
 cd "$build_dir"
 cpack --config CPackSourceConfig.cmake -B "$work/source" >"$work/cpack.out" 2>&1 ||
@@ -71,3 +121,4 @@ first=$(sed -n '/^## Quick start/,/^## /p' "$source_dir/README.md" | grep -m 1 '
     fail "the README's first command in the unpacked tarball: $(tail -n 20 "$work/first.out")"
 grep -q '^{\\Ikillname{}}{Faust}{1808}$' "$work/first.out" || fail "the tarball's build sorted nothing"
 echo "packages made and run"
+exit "$status"

@@ -3,10 +3,16 @@
 # build: the same arguments and files give the same standard output, exit
 # status and files, byte for byte; and what only Windows has (names in any
 # letter case, one file under two spellings, the read-only attribute).
+# The zip unpacks into one folder, with CR LF in its texts, and works from
+# a folder whose name has a blank and an umlaut.
 # Usage: windows_test.sh LINUX_KALMUNEX SOURCE_DIR
 set -eu
 linux=$1
 source_dir=$2
+if [ ! -x "$linux" ] || [ -d "$linux" ]; then
+    echo "FAILED: no Linux build of kalmunex at $linux (cmake --preset default && cmake --build --preset default makes build/default/kalmunex)"
+    exit 1
+fi
 
 wine=$(command -v wine64 || command -v /usr/lib/wine/wine64 || true)
 if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 || [ -z "$wine" ]; then
@@ -16,8 +22,13 @@ if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 || [ -z "$wine" ]; 
 fi
 
 cd "$source_dir"
-cmake --preset windows >/dev/null
-cmake --build --preset windows >/dev/null
+build_log=$(mktemp)
+if ! { cmake --preset windows && cmake --build --preset windows; } >"$build_log" 2>&1; then
+    echo "FAILED: the Windows build: $(tail -n 20 "$build_log")"
+    rm -f "$build_log"
+    exit 1
+fi
+rm -f "$build_log"
 exe=$source_dir/build/windows/kalmunex.exe
 export WINEPREFIX="$source_dir/build/windows/wine" WINEDEBUG=-all
 "$wine" cmd /c exit >/dev/null 2>&1 || true  # makes the prefix once
@@ -38,6 +49,16 @@ silent() {
 }
 say_once_more() {
     echo "$*: nothing printed, as when Wine fails to start; once more"
+}
+
+# The Windows name of a file; winepath is run once more when it gives none.
+windows_name() {
+    for attempt in 1 2; do
+        name=$("$wine" winepath -w "$1" 2>/dev/null | tr -d '\r')
+        if [ "$attempt" -eq 2 ] || [ -n "$name" ]; then break; fi
+        say_once_more "winepath -w $1" >&2
+    done
+    [ -n "$name" ] && echo "$name"
 }
 
 # kalmunex.exe with the arguments in the current folder: standard output to
@@ -128,12 +149,7 @@ done
 lay_out "$examples/buch.mvt"
 cd "$work/windows"
 same_file=$(printf '\n %%%%  Quelle und Ziel d"urfen nicht identisch sein.\n')
-full=$("$wine" winepath -w buch.mvt 2>/dev/null | tr -d '\r')
-if [ -z "$full" ]; then
-    say_once_more "winepath -w buch.mvt"
-    full=$("$wine" winepath -w buch.mvt 2>/dev/null | tr -d '\r')
-fi
-[ -n "$full" ] || fail "winepath gave no name for buch.mvt"
+full=$(windows_name buch.mvt) || fail "winepath gave no name for buch.mvt"
 ln buch.mvt hard.phy
 for other in BUCH.MVT '.\buch.mvt' "$full" hard.phy; do
     windows_kalmunex same.out buch.mvt "$other"
@@ -163,6 +179,35 @@ grep -q '"missing.mvt" kann nicht gelesen werden' kept.out || fail "a missing in
 leftovers=$(ls -a | grep '^\.kalmunex-' || true)
 [ -z "$leftovers" ] || fail "new files were left: $leftovers"
 
+# The zip: one folder with the program, the rules, the style, the example
+# documents, the README, the licence and the manuals (HTML and PDF); every
+# text in it with CR LF line ends.
+cd "$source_dir/build/windows"
+rm -f kalmunex-*-win64.zip
+cpack >"$work/cpack.out" 2>&1 || fail "cpack: $(cat "$work/cpack.out")"
+zip=$(ls "$PWD"/kalmunex-*-win64.zip)
+folder=$(basename "$zip" .zip)
+manual_pdf=
+if command -v pdflatex >/dev/null 2>&1; then manual_pdf="kalmunex.pdf\n"; fi
+listing=$(python3 -c 'import sys, zipfile; print("\n".join(sorted(zipfile.ZipFile(sys.argv[1]).namelist())))' "$zip")
+[ "$listing" = "$(printf "LICENSE\nREADME.md\nbuch-utf8.tex\nbuch.mvt\nbuch.tex\nkalm2e.cmd\nkalm2e.html\nkalmunex.exe\nkalmunex.html\nkalmunex.latexmkrc\n${manual_pdf}kalmunex.sty" | sed "s|^|$folder/|")" ] ||
+    fail "the zip holds: $listing"
+python3 - "$zip" <<'PY' || fail "the zip's texts are not all CR LF"
+import sys, zipfile
+archive = zipfile.ZipFile(sys.argv[1])
+for name in archive.namelist():
+    if name.endswith((".exe", ".pdf")):
+        continue
+    text = archive.read(name)
+    ends, crlf = text.count(b"\n"), text.count(b"\r\n")
+    if ends == 0 or ends != crlf:
+        sys.exit(f"{name}: {crlf} CR LF in {ends} line ends")
+PY
+# Unpacked where a user might put it: a blank and an umlaut in the name.
+unpacked="$work/Programme für TeX"
+mkdir "$unpacked"
+(cd "$unpacked" && cmake -E tar xf "$zip") || fail "unpacking $zip"
+
 # kalm2e.cmd under Wine's cmd, with a stand-in for the programs it runs.
 # Wine's findstr prints nothing, so what makeindex is given is not checked
 # here; nor can a batch file stand in, since a pipe into one ends the
@@ -171,18 +216,18 @@ echo "skipped: the lines kalm2e.cmd gives makeindex (Wine's findstr prints nothi
 lay_out "$examples/buch.mvt"
 cd "$work/windows"
 x86_64-w64-mingw32-g++-posix -static -O2 -o stub.exe "$source_dir/tests/windows/stub.cpp"
-cp "$exe" kalmunex.exe
-cp "$source_dir/chain/kalm2e.cmd" .
 printf 'x\n' >buch.tex
 cp buch.mvt my.book.mvt
 cp buch.mvt ./-neg.mvt
-# Runs kalm2e.cmd with the stand-ins; its status, and the calls it made.
-# Every run prints something or makes a call.
+# Runs the unpacked kalm2e.cmd, by its path, in this folder of documents
+# (which has no kalmunex.exe), with the stand-ins; its status, and the calls
+# it made.  Every run prints something or makes a call.
+kalm2e_cmd=$(windows_name "$unpacked/$folder/kalm2e.cmd") || fail "winepath gave no name for kalm2e.cmd"
 chain() {
     for attempt in 1 2; do
         rm -f calls.txt
         status=0
-        "$wine" cmd /c kalm2e.cmd "$@" >chain.out 2>chain.err || status=$?
+        "$wine" cmd /c "$kalm2e_cmd" "$@" >chain.out 2>chain.err || status=$?
         if [ "$attempt" -eq 2 ] || [ -f calls.txt ] || ! silent chain.out chain.err; then break; fi
         say_once_more "kalm2e.cmd $*"
     done
@@ -190,7 +235,8 @@ chain() {
     if [ -f calls.txt ]; then calls=$(tr -d '\r' <calls.txt); fi
 }
 export MAKEINDEX="stub.exe makeindex" LATEX="stub.exe latex"
-KALMUNEX=kalmunex.exe chain -k buch
+# Without KALMUNEX it runs the kalmunex.exe beside it.
+chain -k buch
 [ "$status" -eq 0 ] || fail "kalm2e.cmd -k buch: status $status: $(cat chain.out chain.err)"
 [ "$calls" = "$(printf 'makeindex -o buch.ind -t buch.ilg\nlatex buch')" ] || fail "kalm2e.cmd -k buch: $calls"
 "$linux" -K buch.mvt linux.phy >/dev/null
@@ -218,12 +264,4 @@ for call in "2:" "2:-x buch" "2:buch other" "1:nosuchdoc" "0:--help"; do
 done
 grep -q '^usage: kalm2e' chain.out || fail "kalm2e.cmd --help printed no usage"
 
-# The zip: the program, the rules, the example style and documents, the
-# README and the manuals as HTML.
-cd "$source_dir/build/windows"
-rm -f kalmunex-*-win64.zip
-cpack >"$work/cpack.out" 2>&1 || fail "cpack: $(cat "$work/cpack.out")"
-listing=$(python3 -c 'import sys, zipfile; print("\n".join(sorted(zipfile.ZipFile(sys.argv[1]).namelist())))' kalmunex-*-win64.zip)
-[ "$listing" = "$(printf 'README.md\nbuch-utf8.tex\nbuch.mvt\nbuch.tex\nkalm2e.cmd\nkalm2e.html\nkalmunex.exe\nkalmunex.html\nkalmunex.latexmkrc\nkalmunex.sty')" ] ||
-    fail "the zip holds: $listing"
 echo "kalmunex.exe under Wine wrote what the Linux build writes"
