@@ -58,7 +58,7 @@ windows_name() {
         if [ "$attempt" -eq 2 ] || [ -n "$name" ]; then break; fi
         say_once_more "winepath -w $1" >&2
     done
-    [ -n "$name" ] && echo "$name"
+    [ -n "$name" ] && printf "%s\n" "$name"
 }
 
 # kalmunex.exe with the arguments in the current folder: standard output to
