@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "collate/collate.h"
+
 namespace collation_detail {
 
 inline std::uint64_t load_block(const void* bytes) {
@@ -28,14 +30,8 @@ inline bool has_byte(std::uint64_t block, unsigned char byte) {
     return ((zeroed - 0x0101010101010101u) & ~zeroed & 0x8080808080808080u) != 0;
 }
 
-// How many bytes `first` and `second` share from their starts, up to `limit`.
-inline std::size_t shared_length(const char* first, const char* second, std::size_t limit) {
-    std::size_t length = 0;
-    while (length + 8 <= limit && load_block(first + length) == load_block(second + length))
-        length += 8;
-    while (length < limit && first[length] == second[length]) ++length;
-    return length;
-}
+// collate.h's, which rewrite passes shared author text with too.
+using ::shared_length;
 
 }  // namespace collation_detail
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
-#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -43,22 +42,6 @@ struct group_end_counter {
     }
 };
 
-// How many bytes the two texts share from their starts, eight at a time
-// where they can.
-std::size_t common_length(std::string_view first, std::string_view second) {
-    std::size_t limit = std::min(first.size(), second.size());
-    std::size_t length = 0;
-    for (; length + 8 <= limit; length += 8) {
-        std::uint64_t a;
-        std::uint64_t b;
-        std::memcpy(&a, first.data() + length, 8);
-        std::memcpy(&b, second.data() + length, 8);
-        if (a != b) break;
-    }
-    while (length < limit && first[length] == second[length]) ++length;
-    return length;
-}
-
 // True when `entry` repeats the author of `previous`: both agree, with the
 // author-neutral characters left out, from their first characters through the
 // entry's second group end.  Where both hold the same bytes they agree
@@ -75,7 +58,9 @@ bool same_author(std::string_view entry, std::string_view previous) {
     std::size_t in_entry = 0;
     std::size_t in_previous = 0;
     for (;;) {
-        std::size_t common = common_length(entry.substr(in_entry), previous.substr(in_previous));
+        std::size_t common =
+            shared_length(entry.data() + in_entry, previous.data() + in_previous,
+                          std::min(entry.size() - in_entry, previous.size() - in_previous));
         // Only the braces of the shared stretch count.
         std::string_view shared = entry.substr(in_entry, common);
         std::size_t next_open = shared.find('{');
