@@ -2,11 +2,11 @@
 // definition's comparison does; the first byte chooses what it ranks by.
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <numeric>
 #include <string>
 #include <vector>
 
+#include "checks.h"
 #include "entryfile/entryfile.h"
 #include "fuzz_lines.h"
 #include "german_order.h"
@@ -41,12 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::iota(by_ordinal.begin(), by_ordinal.end(), std::size_t{0});
     std::sort(by_ordinal.begin(), by_ordinal.end(),
               [&](std::size_t i, std::size_t j) { return ordinals[i] < ordinals[j]; });
-    if (ordinals[by_ordinal.front()] != 0) std::abort();
+    require(ordinals[by_ordinal.front()] == 0);
     for (std::size_t k = 0; k + 1 < by_ordinal.size(); ++k) {
         const std::size_t i = by_ordinal[k];
         const std::size_t j = by_ordinal[k + 1];
         const int step = ordinals[j] - ordinals[i];  // 0 or 1: the ordinals have no gaps
-        if (step > 1 || compare_entries(i, j) != -step) std::abort();
+        require(step <= 1 && compare_entries(i, j) == -step);
     }
     return 0;
 }

@@ -1,10 +1,10 @@
 // The fast sort must leave the entries in exactly the plain quicksort's order,
 // by bytes or, when the first byte is odd, under -u.
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "checks.h"
 #include "collate/collate.h"
 #include "fuzz_lines.h"
 #include "german_order.h"
@@ -24,6 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     sort_entries(plain, 0, static_cast<int>(plain.size()) - 1,
                  utf8 ? compare_utf8_lines : compare_lines);
     sort_entries_in_german_order(entries, utf8 ? line_weighing::utf8 : line_weighing::bytes);
-    if (entries != plain) std::abort();
+    require(entries == plain);
     return 0;
 }
