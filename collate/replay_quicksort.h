@@ -13,7 +13,7 @@
 // pivot) gives when it compares the slots by their `ordinal`s, and uses
 // nothing of them but the ordinals' order.  That permutation depends only on
 // the signs of the comparisons, so with ordinals from rank_entries it is the
-// one the quicksort gives with compare_lines.
+// one the quicksort gives with compare_lines (tests/reference/).
 //
 // A partition whose pivot holds its range's least ordinal moves nothing but
 // the pivot to the front; one whose pivot is the range's only greatest moves
