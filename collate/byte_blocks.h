@@ -30,6 +30,27 @@ inline bool has_byte(std::uint64_t block, unsigned char byte) {
     return ((zeroed - 0x0101010101010101u) & ~zeroed & 0x8080808080808080u) != 0;
 }
 
+inline constexpr std::uint64_t top_bits = 0x8080808080808080u;
+
+// The top bit of each of the eight bytes that is a lower-case ASCII letter:
+// adding 0x80 - 'a' to a byte below 128 sets its top bit exactly when it is
+// 'a' or above, adding 0x7f - 'z' exactly when it is above 'z', and neither
+// carries into the next byte.
+inline std::uint64_t lower_case_letter_bytes(std::uint64_t block) {
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    const std::uint64_t from_a = block + ones * (0x80 - 'a');
+    const std::uint64_t above_z = block + ones * (0x7f - 'z');
+    return from_a & ~above_z & ~block & top_bits;
+}
+
+// The top bit of each of the eight bytes that is `byte`: XOR makes those
+// bytes zero, and adding 0x7f to the low seven bits of a byte sets its top
+// bit unless they are all zero, without a carry into the next.
+inline std::uint64_t bytes_that_are(std::uint64_t block, unsigned char byte) {
+    const std::uint64_t zeroed = block ^ (0x0101010101010101u * byte);
+    return ~(((zeroed & ~top_bits) + ~top_bits) | zeroed) & top_bits;
+}
+
 // collate.h's, which rewrite passes shared author text with too.
 using ::shared_length;
 

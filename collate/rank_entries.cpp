@@ -11,6 +11,7 @@
 #include "byte_blocks.h"
 #include "collation_tables.h"
 #include "reading_against_lead.h"
+#include "reading_order.h"
 #include "utf8_sort_form.h"
 #include "weights.h"
 
@@ -118,9 +119,11 @@ struct ranking {
 
     // The member's first head.  Weights are written eight bytes at a time,
     // without moving the cursor (under -u, a line with bytes from 128 up by
-    // its sort form, written into `form`); the other keys through the cursor.
+    // its sort form, written into `form`); the other keys through the cursor,
+    // which -d's reading starts behind a name prefix.
     member weigh_first(int entry, std::string& form) const {
         member m{{}, false, entry, {}};  // the cursor stays at the start
+        if (by == rank_by::reading) m.cursor.position = collation_detail::reading_start(text(m));
         if (by == rank_by::reading || by == rank_by::bytes) {
             weigh_on(m);
             return m;

@@ -1,10 +1,13 @@
 #include "reading_order.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string_view>
 
+#include "byte_blocks.h"
 #include "collation_tables.h"
 #include "utf8_sort_form.h"
+#include "weights.h"
 
 namespace collation_detail {
 namespace {
@@ -32,6 +35,7 @@ struct read_piece {
     piece what = piece::nothing;
     std::size_t end = 0;
     reading_element element;  // for a weighed piece
+    char first_letter = 0;    // the ASCII letter it makes first, in its case; 0 for none
 };
 
 struct reader {
@@ -45,7 +49,7 @@ struct reader {
     }
 
     read_piece letters(std::size_t end, std::string_view text) {
-        read_piece read{piece::weighed, end, {}};
+        read_piece read{piece::weighed, end, {}, text.front()};
         for (char c : text)
             read.element.codes[read.element.size++] = letter_keys[static_cast<unsigned char>(c)];
         return read;
@@ -95,13 +99,14 @@ read_piece reader::control_sequence(std::size_t position) {
         return {piece::nothing, end, {}};
     }
     if (next == '"') {
-        // The diaeresis: on a o u A O U, directly or inside a brace, an e.
+        // The diaeresis takes its letter past blanks and braces, as TeX
+        // takes an accent's argument: on a o u A O U with an e.
         std::size_t letter = position + 2;
         while (at(letter) == '{' || at(letter) == ' ') ++letter;
         unsigned char c = at(letter);
-        if (takes_umlaut(c)) {
+        if (is_ascii_letter(c)) {
             char umlaut[2] = {static_cast<char>(c), 'e'};
-            return letters(letter + 1, std::string_view(umlaut, 2));
+            return letters(letter + 1, std::string_view(umlaut, takes_umlaut(c) ? 2 : 1));
         }
         return {piece::nothing, position + 2, {}};
     }
@@ -166,6 +171,7 @@ read_piece reader::upper(std::size_t position) {
     character_form form = sort_form_at(line, position);
     if (form.size == 0) return {piece::nothing, position + form.length, {}};
     read_piece read{piece::weighed, position + form.length, {}};
+    if (is_ascii_letter(static_cast<unsigned char>(form.text[0]))) read.first_letter = form.text[0];
     for (unsigned char i = 0; i < form.size; ++i) {
         auto c = static_cast<unsigned char>(form.text[i]);
         read.element.codes[read.element.size++] = c >= 0x80 ? c : letter_keys[c];
@@ -201,10 +207,79 @@ read_piece reader::next_piece(std::size_t position) {
     return sign(position + 1, c);
 }
 
+// Where the first level's reading starts (reading_start), and how far the
+// line was read to find it.
+struct name_start {
+    std::size_t start;
+    std::size_t read;
+};
+
+name_start find_name_start(std::string_view line) {
+    reader read{line, 0};
+    bool weighed = false;        // a word that begins with a lower-case letter has come
+    std::size_t prefix_end = 0;  // behind the last weighed piece, or in the markup after it
+    bool word_ends = false;      // in the markup since the last weighed piece
+    bool closed = false;         // the last brace there closes
+    for (std::size_t at = 0; at < line.size();) {
+        const auto c = static_cast<unsigned char>(line[at]);
+        if (weighed && at + 8 <= line.size()) {
+            // Eight bytes of lower-case letters and blanks at once, for a
+            // long first field of lower-case words.
+            const std::uint64_t block = load_block(line.data() + at);
+            const std::uint64_t letters = lower_case_letter_bytes(block);
+            if ((letters | bytes_that_are(block, ' ')) == top_bits) {
+                if (letters != 0) closed = false;
+                word_ends = line[at + 7] == ' ';
+                at += 8;
+                prefix_end = at;
+                continue;
+            }
+        }
+        // Every ASCII byte but a backslash and a double quote is a piece of
+        // its own here, or a digit of a number.
+        piece what = piece::weighed;
+        std::size_t end = at + 1;
+        unsigned char first = is_ascii_letter(c) ? c : 0;
+        if (c >= 0x80 || c == '\\' || c == '"') {
+            const read_piece piece_read = c == '\\'  ? read.control_sequence(at)
+                                          : c == '"' ? read.shorthand(at)
+                                                     : read.upper(at);
+            what = piece_read.what;
+            end = piece_read.end;
+            first = static_cast<unsigned char>(piece_read.first_letter);
+        } else if (c == ' ' || c == '-' || c == '~') {
+            what = piece::blank;
+        } else if (c == '{' || c == '}') {
+            what = c == '{' ? piece::open : piece::close;
+        } else if (weightless_table[c]) {
+            what = piece::nothing;
+        }
+        if (what == piece::weighed) {
+            if (!weighed || word_ends) {
+                // A word begins.
+                if (!is_ascii_letter(first)) return {0, end};
+                if (first < 'a') return {weighed ? prefix_end : 0, end};
+            }
+            weighed = true;
+            word_ends = closed = false;
+            prefix_end = end;
+        } else if (weighed) {
+            // The apostrophe as typed, or as it is printed (U+2019).
+            if (what == piece::blank || c == '\'' || line.substr(at, 3) == "\u2019")
+                word_ends = true;
+            // The first field ends, and all its words begin with lower-case letters.
+            if (what == piece::open && closed) return {0, end};
+            if (what == piece::open || what == piece::close) closed = what == piece::close;
+        }
+        at = end;
+    }
+    return {0, line.size()};
+}
+
 }  // namespace
 
 unsigned char reading_element::key_byte(std::string_view line, std::size_t at) const {
-    if (!is_number) return codes[at];
+    if (!is_number) return at < size ? codes[at] : field_break_key;
     if (at == 0) return number_key;
     if (at < 5) {
         // The count of digits in base 255, each digit one up, so that no
@@ -220,8 +295,8 @@ unsigned char reading_element::key_byte(std::string_view line, std::size_t at) c
 reading_element read_element(std::string_view line, std::size_t position, bool weighed_before) {
     reader read{line, position};
     bool word = false;
-    bool closed = false;
-    bool field = false;
+    bool closed = false;  // the last brace of the run closes
+    std::size_t fields = 0;
     bool in_run = false;
     for (std::size_t at = position;;) {
         if (at >= line.size()) {
@@ -233,9 +308,14 @@ reading_element read_element(std::string_view line, std::size_t position, bool w
         }
         read_piece piece_read = read.next_piece(at);
         if (piece_read.what == piece::weighed) {
-            if (in_run && weighed_before && (field || word)) {
+            if (in_run && weighed_before && (fields > 0 || word)) {
+                // Each seam a field break: an empty field weighs as one of
+                // its own, before any text there.
                 reading_element seam;
-                seam.codes[seam.size++] = field ? field_break_key : word_break_key;
+                if (fields > 0)
+                    seam.field_breaks = fields;
+                else
+                    seam.codes[seam.size++] = word_break_key;
                 seam.end = at;
                 seam.reach = read.reach;
                 return seam;
@@ -247,10 +327,17 @@ reading_element read_element(std::string_view line, std::size_t position, bool w
         }
         in_run = true;
         if (piece_read.what == piece::blank) word = true;
-        if (piece_read.what == piece::close) closed = true;
-        if (piece_read.what == piece::open && closed) field = true;
+        if (piece_read.what == piece::open && closed) ++fields;
+        if (piece_read.what == piece::open || piece_read.what == piece::close)
+            closed = piece_read.what == piece::close;
         at = piece_read.end;
     }
+}
+
+std::size_t reading_start(std::string_view line) {
+    const name_start found = find_name_start(line);
+    count_weighing(found.read);
+    return found.start;
 }
 
 }  // namespace collation_detail

@@ -7,7 +7,8 @@
 //
 // The key is made one element at a time, and each element is read from its
 // own start, given only whether a weighed element came before it: so a
-// reading stopped anywhere can go on from the element it stopped in.
+// reading stopped anywhere can go on from the element it stopped in.  The
+// first level reads a line from reading_start on, behind a name prefix.
 #ifndef KALMUNEX_COLLATE_READING_ORDER_H
 #define KALMUNEX_COLLATE_READING_ORDER_H
 
@@ -43,19 +44,24 @@ inline bool is_ascii_letter(unsigned char c) {
 
 // One element: up to four key bytes of its own, or a number, whose key is
 // number_key, the count of its digits in four bytes, the digits (without
-// leading zeros) and then the key bytes of `codes`.
+// leading zeros) and then the key bytes of `codes`.  The markup between two
+// characters is one element too: a word break, or as many field breaks as
+// it has seams.
 struct reading_element {
     bool is_number = false;
     bool weighed = false;  // a character, not a break; false at the end too
     unsigned char size = 0;
     unsigned char codes[4] = {};
-    std::size_t digits = 0;       // where the digits begin in the line
-    std::size_t digit_count = 0;  // without the leading zeros
-    std::size_t end = 0;          // where the next element begins
-    std::size_t reach = 0;        // one past the last byte the reading looked at
+    std::size_t field_breaks = 0;  // key bytes after `codes`, each a field break
+    std::size_t digits = 0;        // where the digits begin in the line
+    std::size_t digit_count = 0;   // without the leading zeros
+    std::size_t end = 0;           // where the next element begins
+    std::size_t reach = 0;         // one past the last byte the reading looked at
 
     // The length of its key; 0 only at the end of the line.
-    std::size_t key_size() const { return is_number ? 5 + digit_count + size : size; }
+    std::size_t key_size() const {
+        return is_number ? 5 + digit_count + size : size + field_breaks;
+    }
     unsigned char key_byte(std::string_view line, std::size_t at) const;
 };
 
@@ -68,6 +74,16 @@ inline constexpr std::size_t reading_lookahead = 3;
 // The element that begins at `position`.  `weighed_before`: a weighed
 // element came before it, so a break there counts.
 reading_element read_element(std::string_view line, std::size_t position, bool weighed_before);
+
+// Where the first level reads a line from, as if nothing came before: 0, or
+// behind a name prefix.  A name is filed by the word that begins with a
+// capital (DIN 5007-2, BibTeX's "von" part): the leading words of the line's
+// first field that begin with a lower-case letter are passed over when a
+// word that begins with a capital follows them in that field; there an
+// apostrophe (' or U+2019) ends a word as a blank does (d'Alembert).  The first field runs
+// from the first character to the first field break; a word begins with
+// the first letter that its first character makes (\"U, Ü and "U with U).
+std::size_t reading_start(std::string_view line);
 
 }  // namespace collation_detail
 

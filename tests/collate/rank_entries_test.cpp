@@ -184,7 +184,12 @@ const std::vector<std::string>& reading_pieces() {
                                                     "\\c{C}",
                                                     "\\",
                                                     "x",
-                                                    "e"};
+                                                    "e",
+                                                    "von ",
+                                                    "'",
+                                                    "{}",
+                                                    "\\\" ",
+                                                    "V"};
     return pieces;
 }
 
@@ -234,6 +239,22 @@ TEST(RankEntries, ReadingOrdinalsOrderAsTheFirstLevel) {
             for (std::size_t put = random() % 4; put > 0; --put)
                 line.insert(random() % (line.size() + 1), pieces[random() % pieces.size()]);
             lines.push_back(line);
+        }
+        expect_ranked(lines, rank_by::reading);
+    }
+    // Long first fields of lower-case words, passed over eight bytes at a
+    // time, that end at any place in a capital, a field break, a letter
+    // after an apostrophe, a sign or the end of the line.
+    const std::vector<std::string> lower = {"a", "z", "de ", " ", "  ", "von der "};
+    const std::vector<std::string> ends = {"Zorn", "}{Zorn",     "",      "d'Alembert", "-Berg",
+                                           " 1",   " \\\"Arger", "}}{{x", "~y"};
+    for (int round = 0; round < 50; ++round) {
+        table lines;
+        for (int i = 0; i < 40; ++i) {
+            std::string line = random() % 2 ? "{{" : "";
+            for (std::size_t length = random() % 40; line.size() < length;)
+                line += lower[random() % lower.size()];
+            lines.push_back(line + ends[random() % ends.size()] + " Abel");
         }
         expect_ranked(lines, rank_by::reading);
     }

@@ -176,6 +176,26 @@ TEST(SortByReading, TheOrderAGermanReaderExpects) {
         {"{{M\\\"uller}{Wilhelm}}", "{{M\\\"uller-L\\\"udenscheidt}{Otto}}"},
         {"{{Dahl}{Roald}}", "{{de Gaulle}{Charles}}"},
         {"Mai, Karl", "Maier, Hans"},
+        // A name prefix of lower-case words files the name by the word
+        // that follows it, and takes part again after the first level;
+        // capitalised prefixes and a field of lower-case words only stay.
+        {"{{Goedeke}{Karl}}", "{{Goethe}{Johann}}", "{{von Goethe}{Johann}}",
+         "{{von Goethe}{Johann Wolfgang}}", "{{Goetz}{Rainald}}", "{{Vogel}{Anna}}"},
+        {"{{Vaal}{Jan}}", "{{Waagner}{Eva}}", "{{van der Waals}{Johannes}}", "{{Wagner}{Cosima}}"},
+        {"{{Albers}{Josef}}", "{{d'Alembert}{Jean}}", "{{d’Alembert}{Jean}}",
+         "{{Alexander}{Peter}}", "{{Dahlmann}{Karl}}"},
+        {"{{Dahl}{Roald}}", "{{De Vries}{Hugo}}", "{{Dorn}{Anna}}", "{{Vries}{Anna}}"},
+        {"{{Dahl}{Roald}}", "{{de}{Xaver}}", "{{Dorn}{Anna}}"},
+        {"Neumann, Alfred", "von Neumann, John", "Newton, Isaac"},
+        {"{{Estrada}{Ana}}", "{{de l'Estrange}{Roger}}", "{{Ewald}{Paul}}"},
+        {"{{van 't Hoff}{Jacobus}}", "{{Hoffmann}{Ernst}}"},
+        {"{{Vogel}{Anna}}", "{Vongoethe}@{{von Goethe}{Johann}}", "{{Voss}{Anna}}"},
+        {"{{Meier}{Hans}}", "{{Meier}{von Anna}}"},
+        // An empty field weighs as a field break of its own: nothing before
+        // something, whatever the titles.
+        {"{{Duden}{}}{Rechtschreibung}", "{{Duden}{Konrad}}{W\\\"orterbuch}"},
+        {"{{Duden}{}}{Zwiebelfisch}", "{{Duden}{Konrad}}{Aussprache}"},
+        {"{{Duden}{}}{}{B}", "{{Duden}{}}{A}"},
         // Numbers by value.
         {"Band 2", "Band 10", "Band 10a"},
         {"Band 007", "Band 8"},
@@ -184,12 +204,15 @@ TEST(SortByReading, TheOrderAGermanReaderExpects) {
         {"{\\v S}koda", "Sommer"},
         {"Erdmann", "Erd\\H{o}s"},
         {"Zauber", "\\emph{Zebra}", "Zorn"},
+        // The diaeresis takes its letter past blanks and braces.
+        {"caa", "c\\\" r", "c\\\" {s}", "cz"},
+        {"Mud", "M\\\" uller", "Muff"},
         {"Stra\\ss e", "Strasse2"},
         {"Stra\\\"se", "Strasra"},  // \" on a letter that takes no umlaut is the letter
         // Equal at the first level: -u's order, then the bytes.
         {"Hauptbahnhof", "Haupt\"-bahnhof"},
         {"M\"uller", "M\\\"uller", "Mueller", "Müller"},
-        {"de Gaulle", "De Gaulle"},
+        {"{{de}{Gaulle}}", "{{De}{Gaulle}}"},
         // babel's ligature break and quotes weigh nothing.
         {"Aufa", "Auf\"|lage", "Auflb"},
         {"Aufa", "Auf\"'lage", "Auflb"},
@@ -222,9 +245,9 @@ TEST(SortByReading, TheOrderAGermanReaderExpects) {
 // Random tables of TeX: the sort leaves them in the definition's order,
 // whatever their order was.
 TEST(SortByReading, AgreesWithTheDefinition) {
-    const std::vector<std::string> pieces = {"a",  "A", "ae",  "\\\"a", "\"a", "\"",  "\\ss ",
-                                             "}{", " ", "-",   "~",     "1",   "01",  "\\emph{",
-                                             "}",  "{", "\"-", "!",     "ü",   "\\,", "z"};
+    const std::vector<std::string> pieces = {
+        "a",       "A", "ae", "\\\"a", "\"a", "\"", "\\ss ", "}{", " ",   "-", "~",  "1",     "01",
+        "\\emph{", "}", "{",  "\"-",   "!",   "ü",  "\\,",   "z",  "de ", "'", "{}", "\\\" ", "Z"};
     std::mt19937 random(2022);
     for (int round = 0; round < 300; ++round) {
         table lines = random_table(random, pieces, random() % 60, 7);

@@ -39,6 +39,8 @@ Mädler Maier Möller Müller Muller Mz
 -d, -D: the order a German reader expects
 {{Meierhofer}{Anna}}
 {{de Gaulle}{Charles}}
+{{von Goethe}{Johann}}
+{{Duden}{}}{Zwiebelfisch}
 The style kalmunex.sty
 \kalmunexbook
 \printkalmunexbooks

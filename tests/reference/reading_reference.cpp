@@ -1,6 +1,6 @@
 // The order of -d, written plainly from its rules: a line is cut into
-// pieces as TeX reads it, the pieces between characters make breaks, and
-// the elements compare class by class.
+// pieces as TeX reads it, a name prefix is passed over, the pieces between
+// characters make breaks, and the elements compare class by class.
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -15,6 +15,7 @@ enum class kind {
     blank,
     open,
     close,
+    apostrophe,
     nothing,
     field_break,
     word_break,
@@ -26,8 +27,9 @@ enum class kind {
 
 struct item {
     kind what;
-    int value = 0;       // a sign's rank, a letter (lower case), a byte
-    std::string digits;  // a number's, without leading zeros
+    int value = 0;         // a sign's rank, a letter (lower case), a byte
+    std::string digits;    // a number's, without leading zeros
+    bool capital = false;  // a letter written as a capital
 };
 
 bool letter(char c) {
@@ -39,7 +41,7 @@ bool digit(char c) {
 }
 
 item letter_item(char c) {
-    return {kind::letter, c >= 'a' ? c : c - 'A' + 'a', {}};
+    return {kind::letter, c >= 'a' ? c : c - 'A' + 'a', {}, c < 'a'};
 }
 
 item sign_item(char c) {
@@ -126,9 +128,9 @@ std::vector<item> pieces_of(const std::string& line) {
             } else if (n == '"') {
                 std::size_t k = i + 2;
                 while (at(k) == '{' || at(k) == ' ') ++k;
-                if (std::strchr("aouAOU", at(k)) != nullptr && at(k) != '\0') {
+                if (letter(at(k))) {
                     items.push_back(letter_item(at(k)));
-                    items.push_back(letter_item('e'));
+                    if (std::strchr("aouAOU", at(k)) != nullptr) items.push_back(letter_item('e'));
                     i = k + 1;
                 } else {
                     items.push_back({kind::nothing, 0, {}});
@@ -206,6 +208,11 @@ std::vector<item> pieces_of(const std::string& line) {
             if (bytes == "\xcc\x88" && i > 0 && std::strchr("aouAOU", line[i - 1]) != nullptr &&
                 line[i - 1] != '\0')
                 alone.assign(1, 'e');
+            if (bytes == "\u2019") {
+                items.push_back({kind::apostrophe, 0, {}});
+                i += length;
+                continue;
+            }
             if (alone.empty()) items.push_back({kind::nothing, 0, {}});
             for (char f : alone) {
                 if (static_cast<unsigned char>(f) >= 0x80) {
@@ -215,6 +222,9 @@ std::vector<item> pieces_of(const std::string& line) {
                 }
             }
             i += length;
+        } else if (c == '\'') {
+            items.push_back({kind::apostrophe, 0, {}});
+            ++i;
         } else if (is_weightless(static_cast<unsigned char>(c)) > 0) {
             items.push_back({kind::nothing, 0, {}});
             ++i;
@@ -231,9 +241,42 @@ bool weighed(const item& piece) {
            piece.what == kind::upper;
 }
 
+// How many pieces a name prefix takes at the start of the line: the words
+// of the first field that begin with a lower-case letter, up to one that
+// begins with a capital, and the pieces before them.  A run of markup that
+// holds a blank or an apostrophe ends a word, one with a field break the
+// field.  None when no such word follows them in the field.
+std::size_t prefix_length(const std::vector<item>& pieces) {
+    std::size_t i = 0;
+    while (i < pieces.size() && !weighed(pieces[i])) ++i;
+    std::size_t prefix = 0;
+    for (;;) {
+        // A word begins at i.
+        if (i == pieces.size() || pieces[i].what != kind::letter) return 0;
+        if (pieces[i].capital) return prefix;
+        bool word_ends = false;
+        bool field_ends = false;
+        while (!word_ends) {
+            ++i;
+            std::size_t run = i;
+            bool closed = false;
+            for (; i < pieces.size() && !weighed(pieces[i]); ++i) {
+                kind what = pieces[i].what;
+                if (what == kind::blank || what == kind::apostrophe) word_ends = true;
+                if (what == kind::open && closed) field_ends = true;
+                if (what == kind::open || what == kind::close) closed = what == kind::close;
+            }
+            if (i == pieces.size() || field_ends) return 0;
+            if (word_ends) prefix = run;
+        }
+    }
+}
+
 // The elements: the weighed pieces, with the runs between them as breaks.
+// The first level reads a line behind its name prefix.
 std::vector<item> elements_of(const std::string& line) {
     std::vector<item> pieces = pieces_of(line);
+    pieces.erase(pieces.begin(), pieces.begin() + static_cast<long>(prefix_length(pieces)));
     std::vector<item> elements;
     std::vector<item> run;
     for (const item& piece : pieces) {
@@ -242,16 +285,18 @@ std::vector<item> elements_of(const std::string& line) {
             continue;
         }
         if (!elements.empty() && !run.empty()) {
-            bool field = false;
+            // A field break for each { that follows a }: an empty field
+            // weighs as a break of its own.
+            int fields = 0;
             bool word = false;
             bool closed = false;
             for (const item& r : run) {
-                if (r.what == kind::close) closed = true;
-                if (r.what == kind::open && closed) field = true;
+                if (r.what == kind::open && closed) ++fields;
+                if (r.what == kind::open || r.what == kind::close) closed = r.what == kind::close;
                 if (r.what == kind::blank) word = true;
             }
-            if (field) {
-                elements.push_back({kind::field_break, 0, {}});
+            if (fields > 0) {
+                elements.insert(elements.end(), fields, {kind::field_break, 0, {}});
             } else if (word) {
                 elements.push_back({kind::word_break, 0, {}});
             }
