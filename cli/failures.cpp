@@ -68,7 +68,8 @@ int report_failure(failure what, const std::string& input_name, const std::strin
         return report.status;
     }
     print_report(stdout, report, name);
-    if (report.to == stream::standard_output_or_error && std::fflush(stdout) != 0)
+    if (report.to == stream::standard_output_or_error &&
+        (std::fflush(stdout) != 0 || std::ferror(stdout)))
         print_report(stderr, report, name);
     return report.status;
 }

@@ -17,4 +17,8 @@ std::vector<std::string> program_arguments(int argc, char** argv);
 // Makes standard output take the bytes as they are, line ends included.
 void use_plain_standard_output();
 
+// Keeps standard input, output and error taken, so that no file the run
+// opens gets their numbers, and makes a failed write a write error.
+void guard_standard_streams();
+
 #endif

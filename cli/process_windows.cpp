@@ -38,3 +38,7 @@ std::vector<std::string> program_arguments(int argc, char** argv) {
 void use_plain_standard_output() {
     _setmode(_fileno(stdout), _O_BINARY);
 }
+
+// Windows hands a closed standard stream over as no handle at all, and
+// has no signal for a reader gone or a file too large: a write fails.
+void guard_standard_streams() {}

@@ -66,8 +66,11 @@ std::optional<failure> write_to_file(const std::vector<std::span<char>>& entries
                                      output_target& target) {
     std::size_t size = 0;
     for (std::span<char> entry : entries) size += entry.size() + 1;
+    // The progress lines go out first, ahead of sorted lines that reach
+    // standard output through the named output (/dev/stdout).
+    std::fflush(stdout);
     output_file output = open_output_file(target, size);
-    if (!output) return failure::output_refused;
+    if (!output) return failure::output_incomplete;
     write_entries(stream_of(output), entries);
     if (!commit_output_file(std::move(output))) return failure::output_incomplete;
     return std::nullopt;
@@ -128,6 +131,7 @@ int run_kalmunex(int argc, char** argv) {
     progress printed;
     std::optional<failure> failed;
     try {
+        guard_standard_streams();
         use_plain_standard_output();
         asked = parse_command_line(program_arguments(argc, argv));
         if (!asked) return 1;

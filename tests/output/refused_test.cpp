@@ -53,11 +53,8 @@ TEST(Refused, NamesAtTheEdges) {
 TEST(Refused, PermissionsOfAnOrdinaryUser) {
     run_setting as_nobody;
     if (geteuid() == 0) {
-        as_nobody.wrapper = "setpriv --reuid=65534 --regid=65534 --clear-groups";
-        if (std::system(("setpriv --reuid=65534 --regid=65534 --clear-groups test -x '" +
-                         std::string(KALMUNEX_BINARY) + "'")
-                            .c_str()) != 0)
-            GTEST_SKIP() << "the user nobody cannot run the binary here";
+        if (!nobody_can_run_binary()) GTEST_SKIP() << "the user nobody cannot run the binary here";
+        as_nobody = ::as_nobody();
     }
     scratch_directory directory;
     directory.write("in.mvt", "b\na\n");

@@ -2,6 +2,7 @@
 // once it is: runs of the binary that are killed or signalled, runs that race
 // each other, and the named new file where there are no unnamed ones.
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
@@ -122,37 +123,80 @@ TEST(Replace, TheNewFileIsSyncedAndThenItsFolder) {
     }
 }
 
-// Ctrl-C, a hang-up and kill remove the named new file; the old output stays.
-TEST(Replace, SignalsRemoveTheNamedNewFile) {
-    if (address_sanitized) GTEST_SKIP() << "the sanitizer's runtime must be loaded first";
-    std::string big;
-    for (int i = 0; i < 4000; ++i)
-        big += "Eintrag " + std::to_string(9999 - i) + std::string(20000, 'q') + "\n";
-    scratch_directory directory;
-    directory.write("in.mvt", big);
-    directory.write("out.phy", old_output);
-    setenv("LD_PRELOAD", KALMUNEX_FAULTS, 1);
-    setenv("KALMUNEX_NO_UNNAMED_FILES", "1", 1);
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
-        int child = start_binary(directory, {"in.mvt", "out.phy"});
-        // Signalled once the new file is there, while it is written.
+// 80 MB that the runs below write to a named new file, which they are
+// signalled while it is there.
+class signalled_runs {
+   public:
+    signalled_runs() {
+        for (int i = 0; i < 4000; ++i)
+            input_ += "Eintrag " + std::to_string(9999 - i) + std::string(20000, 'q') + "\n";
+        directory_.write("in.mvt", input_);
+        setenv("LD_PRELOAD", KALMUNEX_FAULTS, 1);
+        setenv("KALMUNEX_NO_UNNAMED_FILES", "1", 1);
+    }
+    ~signalled_runs() {
+        unsetenv("LD_PRELOAD");
+        unsetenv("KALMUNEX_NO_UNNAMED_FILES");
+    }
+
+    const scratch_directory& directory() const { return directory_; }
+
+    // Runs into out.phy, sends the signal once the new file is there, and
+    // gives the raw wait status; -1 when the new file never was.
+    int signal_while_written(int signal_number) const {
+        int child = start_binary(directory_, {"in.mvt", "out.phy"});
         bool seen = false;
         for (int wait = 0; wait < 20000 && !seen; ++wait) {
-            for (const std::string& name : names_in(directory.path()))
+            for (const std::string& name : names_in(directory_.path()))
                 seen |= name.starts_with(".kalmunex-");
             if (!seen) std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
         kill(child, signal_number);
-        int raw = 0;
-        waitpid(child, &raw, 0);
-        std::string left = directory.read("out.phy");
-        EXPECT_TRUE(seen) << signal_number;
-        EXPECT_TRUE(left == old_output || WIFEXITED(raw)) << signal_number;
-        EXPECT_EQ(names_in(directory.path()), (std::vector<std::string>{"in.mvt", "out.phy"}))
+        int raw = wait_for(child);
+        return seen ? raw : -1;
+    }
+
+   private:
+    scratch_directory directory_;
+    std::string input_;
+};
+
+// Every signal whose default ends the process (Ctrl-C, a hang-up, kill, a
+// CPU limit, a timer, ...) removes the named new file; the old output stays.
+TEST(Replace, SignalsRemoveTheNamedNewFile) {
+    if (address_sanitized) GTEST_SKIP() << "the sanitizer's runtime must be loaded first";
+    signalled_runs runs;
+    runs.directory().write("out.phy", old_output);
+    // No core file joins the folder's names.
+    struct rlimit no_core = {0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGUSR1, SIGUSR2, SIGALRM,
+                              SIGXCPU, SIGVTALRM, SIGPROF, SIGRTMIN + 2}) {
+        int raw = runs.signal_while_written(signal_number);
+        EXPECT_NE(raw, -1) << signal_number;
+        EXPECT_TRUE(runs.directory().read("out.phy") == old_output || WIFEXITED(raw))
+            << signal_number;
+        EXPECT_EQ(names_in(runs.directory().path()),
+                  (std::vector<std::string>{"in.mvt", "out.phy"}))
             << signal_number;
     }
-    unsetenv("LD_PRELOAD");
-    unsetenv("KALMUNEX_NO_UNNAMED_FILES");
+}
+
+// A run started with a signal ignored (nohup) is not ended by it.
+TEST(Replace, SignalsIgnoredAtTheStartStayIgnored) {
+    if (address_sanitized) GTEST_SKIP() << "the sanitizer's runtime must be loaded first";
+    signalled_runs runs;
+    const std::string sorted = run_binary(runs.directory(), {"in.mvt", "sorted.phy"}).status == 0
+                                   ? runs.directory().read("sorted.phy")
+                                   : std::string();
+    for (int signal_number : {SIGHUP, SIGINT, SIGTERM, SIGQUIT}) {
+        runs.directory().write("out.phy", old_output);
+        signal(signal_number, SIG_IGN);
+        int raw = runs.signal_while_written(signal_number);
+        signal(signal_number, SIG_DFL);
+        EXPECT_TRUE(raw != -1 && WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << signal_number;
+        EXPECT_TRUE(runs.directory().read("out.phy") == sorted) << signal_number;
+    }
 }
 
 }  // namespace

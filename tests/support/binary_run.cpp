@@ -90,6 +90,10 @@ int start_binary(const scratch_directory& directory, const std::vector<std::stri
     dup2(null, 0);
     dup2(output, 1);
     dup2(null, 2);
+    exec_binary(arguments);
+}
+
+void exec_binary(const std::vector<std::string>& arguments) {
     std::vector<char*> argv = {const_cast<char*>(KALMUNEX_BINARY)};
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
@@ -128,4 +132,16 @@ run_setting with_faults(const std::string& variables) {
     run_setting setting;
     setting.shell_prefix = "export LD_PRELOAD='" KALMUNEX_FAULTS "' " + variables + ";";
     return setting;
+}
+
+run_setting as_nobody() {
+    run_setting setting;
+    setting.wrapper = nobody_wrapper;
+    return setting;
+}
+
+bool nobody_can_run_binary() {
+    return geteuid() == 0 &&
+           std::system(
+               (std::string(nobody_wrapper) + " test -x '" + KALMUNEX_BINARY + "'").c_str()) == 0;
 }

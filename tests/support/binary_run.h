@@ -63,6 +63,10 @@ binary_result run_binary(const scratch_directory& directory,
 int start_binary(const scratch_directory& directory, const std::vector<std::string>& arguments,
                  const std::string& standard_output_to = "/dev/null");
 
+// Replaces a child process with the binary, given the arguments; ends it
+// with status 127 where that fails.
+[[noreturn]] void exec_binary(const std::vector<std::string>& arguments);
+
 // Waits for a binary that start_binary started; its raw wait status.
 int wait_for(int child);
 
@@ -72,6 +76,14 @@ std::vector<std::string> names_in(const std::filesystem::path& folder);
 // A run with the fault library loaded and its switches set, such as
 // "KALMUNEX_FAIL_SYNC=1".
 run_setting with_faults(const std::string& variables);
+
+// A run as the user nobody, a second user whom root's permission tests do
+// not pass.  Only root can start one.
+inline constexpr char nobody_wrapper[] = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+run_setting as_nobody();
+
+// Whether this is root and nobody can run the binary here.
+bool nobody_can_run_binary();
 
 // The file's bytes, or an empty string when it cannot be read.
 std::string read_file(const std::filesystem::path& path);

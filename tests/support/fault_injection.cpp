@@ -10,9 +10,13 @@
 //   KALMUNEX_TAKEN_NAMES=N         the first N new names (an exclusive
 //                                  create, a link) are taken: EEXIST;
 //   KALMUNEX_FAIL_ALLOCATION=LOW-HIGH every allocation of LOW to HIGH bytes
-//                                  fails.
+//                                  fails;
+//   KALMUNEX_FILL_AFTER_ROOM=PATH  once room has been taken (fallocate, not
+//                                  an unsharing), PATH is written until the
+//                                  disk is full, as by another program.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <linux/falloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -147,6 +151,42 @@ extern "C" int openat64(int folder, const char* path, int flags, ...) {
     int mode = va_arg(arguments, int);
     va_end(arguments);
     return openat(folder, path, flags, mode);
+}
+
+namespace {
+
+// Writes the file the switch names until the disk takes no more.
+int fill_disk_after(int taken) {
+    const char* path = std::getenv("KALMUNEX_FILL_AFTER_ROOM");
+    if (taken != 0 || path == nullptr) return taken;
+    int filler = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    static const char zeros[65536] = {};
+    for (std::size_t block = sizeof zeros; filler >= 0 && block >= 512; block /= 2)
+        while (write(filler, zeros, block) == static_cast<ssize_t>(block)) {
+        }
+    if (filler >= 0) close(filler);
+    return taken;
+}
+
+}  // namespace
+
+extern "C" int fallocate(int descriptor, int mode, off_t offset, off_t length) {
+    static const auto real_fallocate = real<int (*)(int, int, off_t, off_t)>("fallocate");
+    int taken = real_fallocate(descriptor, mode, offset, length);
+    return (mode & FALLOC_FL_UNSHARE_RANGE) != 0 ? taken : fill_disk_after(taken);
+}
+
+extern "C" int fallocate64(int descriptor, int mode, off_t offset, off_t length) {
+    return fallocate(descriptor, mode, offset, length);
+}
+
+extern "C" int posix_fallocate(int descriptor, off_t offset, off_t length) {
+    static const auto real_posix_fallocate = real<int (*)(int, off_t, off_t)>("posix_fallocate");
+    return fill_disk_after(real_posix_fallocate(descriptor, offset, length));
+}
+
+extern "C" int posix_fallocate64(int descriptor, off_t offset, off_t length) {
+    return posix_fallocate(descriptor, offset, length);
 }
 
 extern "C" int linkat(int from_folder, const char* from, int to_folder, const char* to, int flags) {
