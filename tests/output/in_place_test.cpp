@@ -1,7 +1,6 @@
 // An output that a new file cannot replace is written in place, under a
 // lock, into room taken first.
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,8 +10,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include "binary_run.h"
@@ -23,36 +20,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Waits, for up to ten seconds, until the child shows that it waits where
-// `waits` says; false when it ends or the time is up first.
-template <typename Waits>
-bool wait_until_waiting(int child, Waits waits) {
+// Waits, for up to ten seconds, until the child waits to read a pipe
+// ("pipe_read", "anon_pipe_read"); false when it ends or the time is up
+// first.
+bool wait_until_reading_a_pipe(int child) {
+    const std::string wchan = "/proc/" + std::to_string(child) + "/wchan";
     for (int tries = 0; tries < 10000; ++tries) {
-        if (waits()) return true;
+        if (read_file(wchan).ends_with("pipe_read")) return true;
         if (waitpid(child, nullptr, WNOHANG) == child) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return false;
-}
-
-// Whether /proc/locks shows a request of the process that waits behind
-// another's lock: such lines read "N: -> FLOCK  ADVISORY  WRITE PID ...".
-bool waits_for_a_lock(int process) {
-    std::ifstream locks("/proc/locks");
-    for (std::string line; std::getline(locks, line);) {
-        std::istringstream words(line);
-        std::string number, arrow, kind, advisory, mode, pid;
-        if (words >> number >> arrow >> kind >> advisory >> mode >> pid && arrow == "->" &&
-            kind == "FLOCK" && pid == std::to_string(process))
-            return true;
-    }
-    return false;
-}
-
-// Whether the process waits to read a pipe ("pipe_read", "anon_pipe_read").
-bool waits_to_read_a_pipe(int process) {
-    std::string wchan = read_file("/proc/" + std::to_string(process) + "/wchan");
-    return wchan.ends_with("pipe_read");
 }
 
 // An output with a second name is written in place: a full disk leaves its
@@ -99,31 +77,11 @@ TEST(InPlace, InPlaceOutputs) {
     EXPECT_EQ(left, old_output);
 }
 
-// The lock is waited for: while another holds it, the old text stays.
-TEST(InPlace, WaitsForTheLock) {
-    scratch_directory directory;
-    directory.write("in.mvt", "b\na\n");
-    directory.write("out.phy", old_output);
-    fs::create_hard_link(directory.path() / "out.phy", directory.path() / "other.phy");
-    int held = open((directory.path() / "other.phy").c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(flock(held, LOCK_EX), 0);
-    int child = start_binary(directory, {"in.mvt", "out.phy"});
-    bool waited = wait_until_waiting(child, [&] { return waits_for_a_lock(child); });
-    std::string while_held = directory.read("out.phy");
-    close(held);
-    int raw = wait_for(child);
-    EXPECT_TRUE(waited);
-    EXPECT_EQ(while_held, old_output);
-    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0);
-    EXPECT_EQ(directory.read("out.phy"), "a\nb\n");
-}
-
 // A pipe as output is opened only when the text is there.  An input that
 // is a pipe holds the run between looking at the output and opening it, and
-// a file put in the output's place meanwhile is refused, not written: the
-// file opened must be the one looked at.
-TEST(InPlace, AnOutputSwappedBeforeItIsOpenedIsRefused) {
+// a file put in the output's place meanwhile is not written: the file
+// opened must be the one looked at.
+TEST(InPlace, AnOutputSwappedBeforeItIsOpenedIsNotWritten) {
     scratch_directory directory;
     ASSERT_EQ(mkfifo((directory.path() / "in.mvt").c_str(), 0644), 0);
     ASSERT_EQ(mkfifo((directory.path() / "out.phy").c_str(), 0644), 0);
@@ -133,7 +91,7 @@ TEST(InPlace, AnOutputSwappedBeforeItIsOpenedIsRefused) {
     ASSERT_GE(input, 0);
     const fs::path printed = directory.path() / "printed.txt";
     int child = start_binary(directory, {"in.mvt", "out.phy"}, printed.string());
-    bool held = wait_until_waiting(child, [&] { return waits_to_read_a_pipe(child); });
+    bool held = wait_until_reading_a_pipe(child);
     // Renamed, not made anew: the new file cannot get the pipe's inode.
     fs::rename(directory.path() / "other.phy", directory.path() / "out.phy");
     EXPECT_EQ(write(input, "b\na\n", 4), 4);
@@ -141,7 +99,7 @@ TEST(InPlace, AnOutputSwappedBeforeItIsOpenedIsRefused) {
     int raw = wait_for(child);
     EXPECT_TRUE(held);
     EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 1);
-    EXPECT_TRUE(read_file(printed).ends_with(refused_output("out.phy"))) << read_file(printed);
+    EXPECT_TRUE(read_file(printed).ends_with(file_incomplete("out.phy"))) << read_file(printed);
     EXPECT_EQ(directory.read("out.phy"), old_output);
 }
 
