@@ -49,12 +49,17 @@ std::optional<request> parse_command_line(std::vector<std::string> arguments) {
     bool reading = remove_option(arguments, "-d");
     if (remove_option(arguments, "-D")) reading = true;
     if (reading) asked.weighing = line_weighing::reading;
+    asked.explain = remove_option(arguments, "-x");
+    if (remove_option(arguments, "-X")) asked.explain = true;
+    asked.check = remove_option(arguments, "-c");
+    if (remove_option(arguments, "-C")) asked.check = true;
     if (arguments.size() == 1) {
         print_usage_banner();
         return std::nullopt;
     }
     if (check_unknown_options(arguments) > 0) return std::nullopt;
-    if (arguments.size() > 3) {
+    std::size_t most_names = asked.explain || asked.check ? 1 : 2;
+    if (arguments.size() > 1 + most_names) {
         std::printf(message_too_many_names, message_prefix);
         return std::nullopt;
     }

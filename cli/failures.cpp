@@ -15,8 +15,8 @@ enum class named { nothing, input, output };
 enum class stream { standard_output, standard_error, standard_output_or_error };
 
 struct failure_report {
-    const char* message;
-    const char* hint;  // a second line, or nullptr
+    const char* message;  // nullptr: said already
+    const char* hint;     // a second line, or nullptr
     named argument;
     stream to;
     int status;
@@ -42,12 +42,15 @@ constexpr failure_report report_of(failure what) {
         case failure::standard_output_incomplete:
             return {message_standard_output_incomplete, nullptr, named::nothing,
                     stream::standard_error, 1};
+        case failure::out_of_order:
+            return {nullptr, nullptr, named::nothing, stream::standard_output, 1};
     }
     // Only a value that names no failure gets here.
     return {message_too_large, nullptr, named::nothing, stream::standard_output, 1};
 }
 
 void print_report(std::FILE* to, const failure_report& report, const char* name) {
+    if (report.message == nullptr) return;
     if (report.argument == named::nothing) {
         std::fprintf(to, report.message, message_prefix);
     } else {

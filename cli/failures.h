@@ -14,6 +14,7 @@ enum class failure {
     too_large,                   // more entries than the run takes, or no memory
     output_incomplete,           // writing OUTPUT failed
     standard_output_incomplete,  // writing standard output failed
+    out_of_order,                // -c: the lines are not in order, which has been said
 };
 
 // Prints the failure's message and returns the exit status that goes with

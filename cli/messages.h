@@ -37,6 +37,16 @@ inline constexpr char message_output[] = "%s   Ausgabe ";
 inline constexpr char message_output_to_standard[] = "auf die Standard-Ausgabe.\n";
 inline constexpr char message_output_to_file[] = "in \"%s\".\n";
 
+// -c and -x: the answer and the explanation, lines of their own.
+// message_prefix, input name, the order's name
+inline constexpr char message_in_order[] = "\n%s  KALMUNEX: \"%s\" is in order (%s).\n";
+// message_prefix, input name, the order's name, the later line's number, the
+// earlier line's number
+inline constexpr char message_out_of_order[] =
+    "\n%s  KALMUNEX: \"%s\" is not in order (%s): line %s must stand before line %s.\n";
+// message_prefix, a line of the explanation
+inline constexpr char message_explanation[] = "%s  %s\n";
+
 // The output could not be written whole.  message_prefix, output name
 inline constexpr char message_file_incomplete[] =
     "\n%s Schreibfehler: Ausgabe in \"%s\" ist unvollst\"andig.\n";

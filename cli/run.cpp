@@ -11,6 +11,7 @@
 #include "collate/collate.h"
 #include "command_line.h"
 #include "entryfile/entryfile.h"
+#include "explanation.h"
 #include "failures.h"
 #include "messages.h"
 #include "output/output.h"
@@ -38,17 +39,18 @@ struct progress {
 };
 
 // Sorts the entries and rewrites them, between the progress message that
-// opens a line and the one that ends it.
+// opens a line and the one that ends it.  -x only sorts them: it shows them
+// as they were weighed.
 void sort_and_rewrite(std::vector<std::span<char>>& entries, const request& asked,
                       progress& printed) {
     std::printf(message_sorting, message_prefix, asked.input_name.c_str());
     printed.line_open = true;
     sort_entries_in_german_order(entries, asked.weighing);
-    strip_hidden_keys(entries);
+    if (!asked.explain) strip_hidden_keys(entries);
     if (asked.replace_authors) {
         std::printf(message_killing, message_prefix);
         std::printf(message_killing_with, message_prefix, kill_name);
-        replace_repeated_authors(entries);
+        if (!asked.explain) replace_repeated_authors(entries);
     }
     std::fputs(message_sorting_done, stdout);
     printed.line_open = false;
@@ -58,8 +60,7 @@ void sort_and_rewrite(std::vector<std::span<char>>& entries, const request& aske
 // buffer until then.
 std::optional<failure> write_to_standard_output(const std::vector<std::span<char>>& entries) {
     write_entries(stdout, entries);
-    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return std::nullopt;
-    return failure::standard_output_incomplete;
+    return flush_standard_output();
 }
 
 std::optional<failure> write_to_file(const std::vector<std::span<char>>& entries,
@@ -107,6 +108,19 @@ std::optional<failure> run(const request& asked, progress& printed) {
             return failure::too_large;
     }
     input_stream.reset();
+
+    // -c checks the lines as they stand; -x sorts them and explains the
+    // order instead of writing it.
+    if (asked.check) {
+        bool in_order = check_entries(table, asked);
+        if (auto failed = flush_standard_output()) return failed;
+        return in_order ? std::nullopt : std::optional(failure::out_of_order);
+    }
+    if (asked.explain) {
+        std::vector<std::span<char>> sorted = table.entries;
+        sort_and_rewrite(sorted, asked, printed);
+        return explain_sorted_entries(sorted, table, asked);
+    }
 
     // 4. Sort, strip the hidden keys, replace repeated authors.
     sort_and_rewrite(table.entries, asked, printed);

@@ -7,7 +7,10 @@ entry_table make_entry_table(const std::vector<std::string>& lines) {
     std::size_t size = 1;
     for (const std::string& line : lines) size += line.size() + 1 + entry_growth;
     entry_storage storage{table, size};  // one block for all
-    for (const std::string& line : lines) keep_entry(storage, line);
+    for (const std::string& line : lines) {
+        keep_entry(storage, line);
+        table.line_numbers.push_back(table.entries.size());
+    }
     return table;
 }
 

@@ -37,8 +37,10 @@ read_status read_entries(std::FILE* input_stream, entry_table& table, std::size_
         storage.next_block = std::max(size + size / 8, std::size_t{2} << 20);
     }
     long_line started;  // the line that began in an earlier block
+    std::size_t line_number = 0;
     // Keeps a line's kept text; false when it does not fit.
     auto keep_line = [&](std::string_view line, bool ended_by_newline) {
+        ++line_number;
         bool gathered = line.data() == started.text;
         // A line cut at a NUL has lost the end that a carriage return counts at.
         std::string_view text = kept_text(line, ended_by_newline && !(gathered && started.cut));
@@ -48,6 +50,7 @@ read_status read_entries(std::FILE* input_stream, entry_table& table, std::size_
             return true;
         }
         if (table.entries.size() >= capacity) return false;
+        table.line_numbers.push_back(line_number);
         if (gathered) {
             keep_long_line(storage, started, text);
         } else {

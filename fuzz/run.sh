@@ -14,7 +14,7 @@ cmake --build --preset fuzz
 findings=$PWD/build/fuzz/findings
 work=$(mktemp -d)  # the inputs that the runs add to the corpora
 trap 'rm -rf "$work"' EXIT
-for target in compare_lines whole_run sort rank reading; do
+for target in compare_lines whole_run sort rank reading explain; do
     mkdir -p "$work/$target" "$findings/$target"
     log=$findings/$target/fuzz.log
     echo "fuzzing $target for $seconds s"

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "author_groups.h"
 #include "collate/collate.h"
 
 namespace {
@@ -27,20 +28,6 @@ const std::array<bool, 256> author_neutral_table = make_author_neutral_table();
 int is_author_neutral(unsigned char character) {
     return author_neutral_table[character] ? 1 : -1;
 }
-
-// Tracks the brace depth over every character; true at the second '}' after
-// which the depth is 1.
-struct group_end_counter {
-    int depth = 0;
-    int group_ends = 0;
-
-    bool closes_author(char character) {
-        if (character == '{') ++depth;
-        if (character != '}') return false;
-        --depth;
-        return depth == 1 && ++group_ends == 2;
-    }
-};
 
 // True when `entry` repeats the author of `previous`: both agree, with the
 // author-neutral characters left out, from their first characters through the
@@ -90,10 +77,7 @@ bool same_author(std::string_view entry, std::string_view previous) {
 // Rewrites the entry where it stands, its NUL moved behind the new text, and
 // returns the new entry.
 std::span<char> replace_author_groups(std::span<char> entry) {
-    group_end_counter counter;
-    std::size_t second_group_end = 0;
-    while (second_group_end < entry.size() && !counter.closes_author(entry[second_group_end]))
-        ++second_group_end;
+    std::size_t second_group_end = find_author_end({entry.data(), entry.size()});
     if (second_group_end == entry.size()) return entry;  // no author groups
     std::size_t first_brace = std::string_view(entry.data(), entry.size()).find('{');
 

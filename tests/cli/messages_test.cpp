@@ -36,14 +36,14 @@ TEST(Messages, OutOfMemoryWhileSortingStandsOnALineOfItsOwn) {
 
 TEST(Messages, ManyUnknownOptionsEachReported) {
     scratch_directory directory;
-    std::vector<std::string> arguments(100000, "-x");
+    std::vector<std::string> arguments(100000, "-q");
     arguments.push_back("in.mvt");
     // More than one shell word may hold: the binary is started directly.
     const fs::path printed = directory.path().parent_path() / "printed";
     int raw = wait_for(start_binary(directory, arguments, printed));
     EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 1);
     std::string expected;
-    for (int i = 0; i < 100000; ++i) expected += unknown_option("-x");
+    for (int i = 0; i < 100000; ++i) expected += unknown_option("-q");
     EXPECT_TRUE(read_file(printed) == expected);
 }
 

@@ -41,6 +41,9 @@ Mädler Maier Möller Müller Muller Mz
 {{de Gaulle}{Charles}}
 {{von Goethe}{Johann}}
 {{Duden}{}}{Zwiebelfisch}
+-x, -X: why a line stands where it does
+Meier < Meierhofer: field break before h
+-c, -C: is a file in order?
 The style kalmunex.sty
 \kalmunexbook
 \printkalmunexbooks

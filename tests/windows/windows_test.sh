@@ -114,7 +114,7 @@ printf '{{M\303\274ller}{Wilhelm}}\n{{Maier}{Hans}}\n{{Mai}{Karl}}\n' >"$work/ut
 lay_out "$examples/buch.mvt" "$work/crlf.mvt" "$work/utf8.mvt"
 same_run
 same_run -K
-same_run -x buch.mvt -y
+same_run -q buch.mvt -y
 same_run buch.mvt a.phy b.phy
 same_run missing.mvt out.phy
 same_run buch.mvt missing/out.phy  # a name in a folder that does not exist
@@ -123,6 +123,8 @@ same_run buch.mvt
 same_run -K buch.mvt buch.phy
 same_run -K buch.mvt buch.phy  # replacing the output
 same_run crlf.mvt crlf.phy     # CR LF line ends, Ctrl-Z an ordinary byte
+same_run -x -d utf8.mvt        # the explanation
+same_run -c -K buch.mvt
 same_run -u utf8.mvt
 same_run -d -K utf8.mvt utf8.phy
 # More lines than a run takes, and an input that is a folder.

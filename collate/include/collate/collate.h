@@ -34,6 +34,8 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 // How the bytes of a line are weighed.
@@ -69,5 +71,40 @@ inline std::size_t shared_length(const char* first, const char* second, std::siz
     while (length < limit && first[length] == second[length]) ++length;
     return length;
 }
+
+// Explaining the order (-x) and checking it (-c), from the keys the sort
+// ranks by, so that neither can disagree with it.  A NUL must follow each
+// line in memory, as it follows every entry.
+//
+//   decide_order("{{Meier}{Zacharias}}", "{{Meierhofer}{Anna}}", line_weighing::reading)
+//       .reason == "Meier < Meierhofer: field break before h"
+
+// How `weighing` orders lines, for people: a few lines without line ends.
+std::vector<std::string> describe_order(line_weighing weighing);
+
+// What the order makes of the line: the characters it weighs as (the umlaut
+// notation written out, markup left out), or under -d its elements, a field
+// break shown as " | ", a word break as a blank, a number by its value.
+// Control characters are shown as ^X, and bytes from 128 up as \xNN unless
+// -u or -d reads them as UTF-8.
+std::string show_line_key(std::string_view line, line_weighing weighing);
+
+// The level at which two lines part: under -d the first level, the spelling
+// (the -u weights) and the bytes; without -d the weights are the first level.
+enum class order_level { first, spelling, bytes, none };
+
+struct order_decision {
+    int order;           // -1: first sorts before second, 1: after, 0: they weigh the same
+    order_level level;   // where they first differ; none when they do not
+    std::string reason;  // "Meier < Meierhofer: field break before h"
+};
+
+// How the sort orders the two lines, and what decides it.  May throw
+// std::bad_alloc.
+order_decision decide_order(std::string_view first, std::string_view second,
+                            line_weighing weighing);
+
+// decide_order's order alone.  May throw std::bad_alloc.
+int compare_in_order(std::string_view first, std::string_view second, line_weighing weighing);
 
 #endif

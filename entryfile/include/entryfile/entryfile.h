@@ -37,6 +37,7 @@ struct entry_block_release {
 struct entry_table {
     std::vector<std::span<char>> entries;                             // the slots, in order
     std::vector<std::unique_ptr<char, entry_block_release>> storage;  // where the texts are
+    std::vector<std::size_t> line_numbers;  // of each entry's line in the input, from 1
 };
 
 enum class read_status {

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <span>
+#include <string>
 #include <vector>
 
 // What stands for a repeated author.
@@ -35,5 +36,12 @@ void strip_hidden_keys(std::vector<std::span<char>>& entries);
 // do.  The new text can be up to most_added_by_replacing characters longer,
 // which must fit behind each entry's NUL.  Allocates nothing.
 void replace_repeated_authors(std::vector<std::span<char>>& entries);
+
+// The texts of entries that replace_repeated_authors wrote, with each author
+// replaced by kill_name given back as the author of the entry before it (as
+// given back in turn): what the replacing found.  An entry that kill_name
+// begins the first group of, but whose predecessor has no author groups,
+// stays as it is.  May throw std::bad_alloc.
+std::vector<std::string> restore_repeated_authors(const std::vector<std::span<char>>& entries);
 
 #endif
