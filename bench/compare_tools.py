@@ -7,9 +7,10 @@ and prints the figures that the targets name:
   standard output;
 - the cost of a named output apart: a new one and one replacing an existing
   file, each flushed to the disk before it takes its place;
-- every input's cost per byte against a typical-shaped input: the small
-  typical one, or for inputs of 10 MB and more one of the same size (an input
-  smaller than the typical one is held to the typical one's time);
+- every input's cost per byte against a typical-shaped input under the same
+  option: the small typical one, or for inputs of 10 MB and more one of the
+  same size (an input smaller than the typical one is held to the typical
+  one's time);
 - -u on a bibliography typed as UTF-8 against the same one in TeX notation;
 - -d against no options on the typical bibliography, and every input under
   -d against the typical one under -d;
@@ -40,6 +41,9 @@ SMALL = [
     ("equal-groups -d", "equal-groups", ["-d"], "typical -d"),
     ("killer -d", "killer", ["-d"], "typical -d"),
     ("typical-utf8 -d", "typical-utf8", ["-d"], "typical -d"),
+    ("russian", "russian", [], "typical"),
+    ("russian -u", "russian", ["-u"], "typical-utf8 -u"),
+    ("russian -d", "russian", ["-d"], "typical -d"),
 ]
 LARGE = [
     ("typical-4k8 -K", "typical-4k8", ["-K"], "typical-4k8 -K"),
@@ -57,6 +61,22 @@ LARGE = [
     ("typical-3k -d", "typical-3k", ["-d"], "typical-3k -d"),
     ("nested-prefixes -d", "nested-prefixes", ["-d"], "typical-3k -d"),
     ("one-b -d", "one-b", ["-d"], "typical-3k -d"),
+    ("typical-3k -u", "typical-3k", ["-u"], "typical-3k -u"),
+    ("shared-cyrillic", "shared-cyrillic", [], "typical-3k"),
+    ("shared-cyrillic -u", "shared-cyrillic", ["-u"], "typical-3k -u"),
+    ("shared-cyrillic -d", "shared-cyrillic", ["-d"], "typical-3k -d"),
+    ("shared-dots", "shared-dots", [], "typical-3k"),
+    ("shared-dots -u", "shared-dots", ["-u"], "typical-3k -u"),
+    ("shared-dots -d", "shared-dots", ["-d"], "typical-3k -d"),
+    ("notation-variants", "notation-variants", [], "typical-3k"),
+    ("notation-variants -u", "notation-variants", ["-u"], "typical-3k -u"),
+    ("notation-variants -d", "notation-variants", ["-d"], "typical-3k -d"),
+    ("markup-authors -K", "markup-authors", ["-K"], "typical-4k8 -K"),
+    ("deep-braces -K", "deep-braces", ["-K"], "typical-4k8 -K"),
+    ("typical-4k8", "typical-4k8", [], "typical-4k8"),
+    ("typical-4k8 -d", "typical-4k8", ["-d"], "typical-4k8 -d"),
+    ("digit-prefix", "digit-prefix", [], "typical-4k8"),
+    ("digit-prefix -d", "digit-prefix", ["-d"], "typical-4k8 -d"),
 ]
 
 

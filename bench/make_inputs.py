@@ -12,9 +12,19 @@ lines that differ only in weightless characters), common-prefix (10000
 bytes that every line begins with), nested-prefixes (each of 1000 lines the
 beginning of the next) and one-b (500 lines of a's with a b further on in
 each), and typical-3k and typical-30k for the cost per byte from 30 MB to
-300 MB."""
+300 MB.
+
+The shapes that share text without ASCII letters or read it in other ways
+come from seeds of their own, so that the inputs above stay as they were:
+russian (a bibliography in Cyrillic, small), and with --large shared-cyrillic
+and shared-dots (lines that share a stretch of Cyrillic letters or of dots),
+notation-variants (one text with its umlauts in three notations at random),
+markup-authors (4.8 KB authors with weightless markup put in at random, for
+-K), deep-braces (authors 2400 braces deep, for -K) and digit-prefix (lines
+that begin with the same 4000 digits)."""
 import os
 import random
+import re
 import sys
 
 LINES = 10000
@@ -122,6 +132,70 @@ def one_b(rng):
     return ["a" * (40 * i) + "b" + "a" * (40 * (count - i)) for i in range(count)]
 
 
+RUSSIAN_AUTHORS = [("Толстой", "Лев Николаевич"), ("Достоевский", "Фёдор Михайлович"),
+                   ("Чехов", "Антон Павлович"), ("Пушкин", "Александр Сергеевич"),
+                   ("Гоголь", "Николай Васильевич"), ("Тургенев", "Иван Сергеевич"),
+                   ("Лермонтов", "Михаил Юрьевич"), ("Гончаров", "Иван Александрович"),
+                   ("Лесков", "Николай Семёнович"), ("Герцен", "Александр Иванович")]
+CYRILLIC_TITLE = "Полное собрание сочинений в тридцати томах. Том"
+
+
+def russian(rng):
+    """A bibliography in Cyrillic: ten authors' collected works in thirty
+    volumes, every line sharing the title with a third of the others."""
+    lines = []
+    for _ in range(LINES):
+        surname, name = rng.choice(RUSSIAN_AUTHORS)
+        lines.append("{{%s}{%s}}{%s %d}{%d}" % (surname, name, CYRILLIC_TITLE,
+                                                 rng.randint(1, 30), rng.randint(1937, 1990)))
+    return lines
+
+
+def shared_stretch(rng, unit, length):
+    """Lines of `length` bytes that share all but their last 40 bytes, a
+    stretch of `unit` repeated."""
+    stretch = (unit * length)[:length - 40]
+    while len(stretch.encode("utf-8")) > length - 40:
+        stretch = stretch[:-1]
+    return [stretch + typical_line(rng)[:40] for _ in range(LINES)]
+
+
+def notation_variants(rng):
+    """One 3 KB text, every umlaut in one of three notations at random."""
+    parts = re.split(r'\\?"(.)', typical_line(rng, (3000, 3000)))
+    lines = []
+    for _ in range(LINES):
+        line = parts[0]
+        for marked, rest in zip(parts[1::2], parts[2::2]):
+            plain = marked + ("s" if marked == "s" else "e")
+            line += rng.choice(['\\"' + marked, '"' + marked, plain]) + rest
+        lines.append(line[:3000])
+    return lines
+
+
+def markup_authors(rng):
+    """A 4.8 KB author with weightless markup (but for braces) put in at
+    random places on every line: the authors are the same, their bytes not."""
+    letters = "".join(rng.choice("abcdefghijklmnopqrstuvwxyz") for _ in range(2400))
+    lines = []
+    for _ in range(LINES):
+        author = "".join(c + rng.choice(["", "", " ", "~", "-", "\\ ", "'", "@", "^", "`"])
+                         for c in letters)[:4800]
+        lines.append("{{%s}{Hans}}{%s}" % (author, typical_line(rng)[:40]))
+    return [line[:4860] for line in lines]
+
+
+def deep_braces(rng):
+    """Authors 2400 braces deep, the same on every line."""
+    author = "{" * 2400 + "Meier" + "}" * 2400
+    return ["{%s{Hans}}{%s}" % (author, typical_line(rng)[:40]) for _ in range(LINES)]
+
+
+def digit_prefix(rng):
+    digits = "".join(rng.choice("0123456789") for _ in range(4000))
+    return [digits + typical_line(rng)[:40] for _ in range(LINES)]
+
+
 def to_utf8(line):
     for tex, typed in AS_UTF8:
         line = line.replace(tex, typed)
@@ -147,6 +221,16 @@ def main(directory, large):
         with_umlauts += with_umlauts[:LINES - len(with_umlauts)]
     write(directory, "typical-tex", with_umlauts)
     write(directory, "typical-utf8", [to_utf8(line) for line in with_umlauts], "utf-8")
+    write(directory, "russian", russian(random.Random(1828)), "utf-8")
+    if large:
+        shapes = random.Random(1829)
+        write(directory, "shared-cyrillic", shared_stretch(shapes, CYRILLIC_TITLE + " ", 3000),
+              "utf-8")
+        write(directory, "shared-dots", shared_stretch(shapes, ".", 3000))
+        write(directory, "notation-variants", notation_variants(shapes))
+        write(directory, "markup-authors", markup_authors(shapes))
+        write(directory, "deep-braces", deep_braces(shapes))
+        write(directory, "digit-prefix", digit_prefix(shapes))
     if not large:
         return
     write(directory, "long-author", long_author(rng))

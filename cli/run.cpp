@@ -99,7 +99,9 @@ std::optional<failure> run(const request& asked, progress& printed) {
 
     // 3. Read.
     entry_table table;
-    switch (read_entries(input_stream.get(), table, entry_capacity)) {
+    // Only replacing authors lengthens entries; stripping keys shortens them.
+    const entry_room room = asked.replace_authors ? entry_room::to_grow : entry_room::to_shorten;
+    switch (read_entries(input_stream.get(), table, entry_capacity, room)) {
         case read_status::complete:
             break;
         case read_status::input_unreadable:

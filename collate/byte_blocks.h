@@ -32,15 +32,20 @@ inline bool has_byte(std::uint64_t block, unsigned char byte) {
 
 inline constexpr std::uint64_t top_bits = 0x8080808080808080u;
 
-// The top bit of each of the eight bytes that is a lower-case ASCII letter:
-// adding 0x80 - 'a' to a byte below 128 sets its top bit exactly when it is
-// 'a' or above, adding 0x7f - 'z' exactly when it is above 'z', and neither
-// carries into the next byte.
-inline std::uint64_t lower_case_letter_bytes(std::uint64_t block) {
+// The top bit of each of the eight bytes from `low` to `high`, both below
+// 128: adding 0x80 - low to a byte below 128 sets its top bit exactly when
+// it is `low` or above, adding 0x7f - high exactly when it is above `high`,
+// and neither carries into the next byte.
+inline std::uint64_t bytes_between(std::uint64_t block, unsigned char low, unsigned char high) {
     constexpr std::uint64_t ones = 0x0101010101010101u;
-    const std::uint64_t from_a = block + ones * (0x80 - 'a');
-    const std::uint64_t above_z = block + ones * (0x7f - 'z');
-    return from_a & ~above_z & ~block & top_bits;
+    const std::uint64_t from_low = block + ones * (0x80 - low);
+    const std::uint64_t above_high = block + ones * (0x7f - high);
+    return from_low & ~above_high & ~block & top_bits;
+}
+
+// The top bit of each of the eight bytes that is a lower-case ASCII letter.
+inline std::uint64_t lower_case_letter_bytes(std::uint64_t block) {
+    return bytes_between(block, 'a', 'z');
 }
 
 // The top bit of each of the eight bytes that is `byte`: XOR makes those

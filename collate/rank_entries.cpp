@@ -71,6 +71,29 @@ void set_head(member& m, const unsigned char* weights) {
 // member stood then.
 using shared_walk = std::pair<std::size_t, std::size_t>;
 
+// Whether weighing can start afresh at `place` in `text`, which is read
+// from its start: the character before it ends there, as its bytes before
+// `place` alone show, and gives a weight that is no double quote.  No
+// weight before it looks further ahead, none after it depends on it but
+// through the cursor's double-quote flag, and under -u `place` ends a
+// character of the sort form.  By bytes every weighted byte but the double
+// quote counts; under -u a character from 128 up counts when it is a
+// well-formed sequence with a form, or a byte that no sequence begins with.
+bool starts_afresh(std::string_view text, std::size_t place, rank_by by) {
+    auto character = static_cast<unsigned char>(text[place - 1]);
+    if (character < 0x80 || by != rank_by::utf8_weights)
+        return !collation_detail::weightless_table[character] && character != '"';
+    if (character >= 0xC0) return character < 0xC2 || character > 0xF4;  // no lead byte
+    // A continuation byte: the lead that it continues stands at most three
+    // bytes before it, and the sequence is read without the bytes behind it.
+    std::size_t lead = place - 1;
+    while (lead > 0 && place - lead < 4 && (static_cast<unsigned char>(text[lead]) & 0xC0) == 0x80)
+        --lead;
+    collation_detail::utf8_character sequence =
+        collation_detail::utf8_character_at(text.substr(0, place), lead);
+    return sequence.length == place - lead && collation_detail::sort_form_at(text, lead).size > 0;
+}
+
 // Members first to first + size - 1, still to be ordered.  Under -d a group
 // is parted from a lead and by heads in turns: `parted` says that it has just
 // been parted from a lead.
@@ -118,28 +141,62 @@ struct ranking {
     }
 
     // The member's first head.  Weights are written eight bytes at a time,
-    // without moving the cursor (under -u, a line with bytes from 128 up by
-    // its sort form, written into `form`); the other keys through the cursor,
-    // which -d's reading starts behind a name prefix.
-    member weigh_first(int entry, std::string& form) const {
+    // without moving the cursor; the other keys through the cursor, which
+    // -d's reading starts behind a name prefix.  Under -u a line whose first
+    // weights come from bytes from 128 up is weighed by the sort form of its
+    // beginning, as far as it is known to give the head, and else through a
+    // cursor: never by a form of the whole line.
+    member weigh_first(int entry) const {
         member m{{}, false, entry, {}};  // the cursor stays at the start
         if (by == rank_by::reading) m.cursor.position = collation_detail::reading_start(text(m));
         if (by == rank_by::reading || by == rank_by::bytes) {
             weigh_on(m);
             return m;
         }
-        std::string_view line = text(m);
-        if (by == rank_by::utf8_weights && collation_detail::has_upper_bytes(line)) {
-            form.resize(line.size() + 1);
-            line = {form.data(), collation_detail::write_utf8_sort_form(line, form.data())};
+        const std::string_view line = text(m);
+        unsigned char weights[head_length + collation_detail::weights_room_behind];
+        std::size_t read = 0;
+        std::size_t count = collation_detail::write_weights(line, weights, head_length, &read);
+        if (by == rank_by::utf8_weights &&
+            collation_detail::has_upper_bytes(line.substr(0, std::min(read, line.size())))) {
+            if (!weigh_first_form(m, weights)) {
+                weighing_cursor start;
+                m.ended = collation_detail::write_weights_from(line, line_weighing::utf8, start,
+                                                               weights, head_length);
+                set_head(m, weights);
+            }
+            return m;
         }
-        unsigned char weights[head_length + 2];
-        std::size_t count = collation_detail::write_weights(line, weights, head_length);
         std::size_t kept = std::min(count, head_length);
         std::memset(weights + kept, collation_detail::zero_weight_byte, head_length - kept);
         set_head(m, weights);
         m.ended = count <= head_length;
         return m;
+    }
+
+    // Under -u, the first head from the sort form of the line's first
+    // `form_prefix` bytes or so, cut where a character ends and weighing
+    // could start afresh, so that the weights of the cut form are the line's.
+    // False when that is not known to give a whole head.
+    static constexpr std::size_t form_prefix = 128;
+    bool weigh_first_form(member& m, unsigned char* weights) const {
+        const std::string_view line = text(m);
+        std::size_t cut = line.size();
+        if (cut > form_prefix) {
+            cut = form_prefix;
+            while (cut > form_prefix - 16 && !starts_afresh(line, cut, by)) --cut;
+            if (!starts_afresh(line, cut, by)) return false;
+        }
+        char form[form_prefix + 1];
+        std::string_view prefix{form,
+                                collation_detail::write_utf8_sort_form(line.substr(0, cut), form)};
+        std::size_t count = collation_detail::write_weights(prefix, weights, head_length);
+        if (count <= head_length && cut < line.size()) return false;
+        std::size_t kept = std::min(count, head_length);
+        std::memset(weights + kept, collation_detail::zero_weight_byte, head_length - kept);
+        set_head(m, weights);
+        m.ended = count <= head_length;
+        return true;
     }
 
     // Whether a group that the member leads is parted from it before its
@@ -158,48 +215,97 @@ struct ranking {
 };
 
 // Behind the last character before `limit` from which weighing can start
-// afresh: a weighted ASCII character that is no double quote.  No weight
-// before it looks further ahead, none after it depends on it but through
-// the cursor's double-quote flag, and under -u it ends a character of the
-// sort form.  0 when there is none.
-std::size_t fresh_start(std::string_view text, std::size_t limit) {
-    for (std::size_t place = limit; place > 0; --place) {
-        auto character = static_cast<unsigned char>(text[place - 1]);
-        if (character < 0x80 && !collation_detail::weightless_table[character] && character != '"')
-            return place;
-    }
+// afresh (starts_afresh); 0 when there is none.
+std::size_t fresh_start(std::string_view text, std::size_t limit, rank_by by) {
+    for (std::size_t place = limit; place > 0; --place)
+        if (starts_afresh(text, place, by)) return place;
     return 0;
+}
+
+// Gathers the weighted bytes of `text` from `at` up to `end` into `kept`,
+// until it holds `wanted`; moves `at` behind the last byte read and returns
+// how many it holds.  Each byte is stored, and counted only when it weighs.
+constexpr std::size_t gathered_chunk = 64;
+std::size_t gather_weighted(std::string_view text, std::size_t& at, std::size_t end,
+                            unsigned char* kept, std::size_t wanted) {
+    std::size_t count = 0;
+    auto take = [&](unsigned char character) {
+        kept[count] = character;
+        count += collation_detail::weightless_table[character] ? 0 : 1;
+    };
+    for (; end - at >= 8 && wanted - count >= 8; at += 8)
+        for (int i = 0; i < 8; ++i) take(static_cast<unsigned char>(text[at + i]));
+    while (at < end && count < wanted) take(static_cast<unsigned char>(text[at++]));
+    return count;
+}
+
+// From `at`, passes `count` weighted bytes and the markup behind them, up
+// to `end`.
+std::size_t pass_weighted(std::string_view text, std::size_t at, std::size_t end,
+                          std::size_t count) {
+    for (;; ++at) {
+        while (at < end && collation_detail::weightless_table[static_cast<unsigned char>(text[at])])
+            ++at;
+        if (at == end || count-- == 0) return at;
+    }
 }
 
 // How far two texts agree from `lead` and `other` on, up to `lead_end` and
 // `other_end`: byte for byte, or with the markup between weighted bytes
 // passed over in both, which weighs nothing wherever it stands.  Returns
-// where the agreement ends in each.
+// where the agreement ends in each, behind the markup that follows it.
+// Where the bytes differ again and again, as where markup is put in at
+// every other place, the weighted ones are gathered from both in chunks
+// and the chunks compared, which costs about a pass over the bytes.
 std::pair<std::size_t, std::size_t> walk_agreeing(std::string_view lead_text, std::size_t lead,
                                                   std::size_t lead_end, std::string_view other_text,
                                                   std::size_t other, std::size_t other_end,
                                                   bool passing_markup) {
     auto pass_markup = [](std::string_view text, std::size_t at, std::size_t end) {
-        const std::size_t from = at;
         while (at < end && collation_detail::weightless_table[static_cast<unsigned char>(text[at])])
             ++at;
-        collation_detail::count_weighing(at - from);
         return at;
     };
-    for (;;) {
+    const std::size_t lead_from = lead;
+    // Byte for byte, passing the markup where the bytes differ, a few times.
+    constexpr int passes_before_chunks = 16;
+    for (int passes = 0;; ++passes) {
         const std::size_t shared =
             collation_detail::shared_length(lead_text.data() + lead, other_text.data() + other,
                                             std::min(lead_end - lead, other_end - other));
         lead += shared;
         other += shared;
-        collation_detail::count_weighing(shared);
-        if (!passing_markup) return {lead, other};
+        if (!passing_markup) break;
         std::size_t lead_on = pass_markup(lead_text, lead, lead_end);
         std::size_t other_on = pass_markup(other_text, other, other_end);
-        if (lead_on == lead && other_on == other) return {lead, other};
+        if (lead_on == lead && other_on == other) break;
         lead = lead_on;
         other = other_on;
+        if (passes < passes_before_chunks) continue;
+        // Then by chunks of weighted bytes.
+        const std::size_t lead_chunk = lead;
+        const std::size_t other_chunk = other;
+        unsigned char theirs[gathered_chunk];
+        unsigned char own[gathered_chunk];
+        const std::size_t lead_count =
+            gather_weighted(lead_text, lead, lead_end, theirs, gathered_chunk);
+        const std::size_t own_count =
+            gather_weighted(other_text, other, other_end, own, lead_count);
+        std::size_t agreeing = 0;
+        while (agreeing < own_count && theirs[agreeing] == own[agreeing]) ++agreeing;
+        if (agreeing == gathered_chunk) continue;
+        if (agreeing == lead_count && agreeing == own_count) {
+            // The lead's end is reached, and the member stands behind the
+            // last byte that agrees.
+            other = pass_markup(other_text, other, other_end);
+        } else {
+            lead = pass_weighted(lead_text, lead_chunk, lead_end, agreeing);
+            other = pass_weighted(other_text, other_chunk, other_end, agreeing);
+        }
+        break;
     }
+    collation_detail::count_weighing(lead - lead_from);
+    return {lead, other};
 }
 
 // The last place in the lead's text from `start` up to `limit` from which
@@ -207,7 +313,7 @@ std::pair<std::size_t, std::size_t> walk_agreeing(std::string_view lead_text, st
 std::size_t last_fresh_place(std::string_view text, std::size_t start, std::size_t limit,
                              rank_by by) {
     if (by == rank_by::bytes) return limit;
-    return start + fresh_start(text.substr(start), limit - start);
+    return start + fresh_start(text.substr(start), limit - start, by);
 }
 
 // Moves the cursors of `tied` over text that all of them share from their
@@ -241,9 +347,10 @@ void ranking::skip_shared_text(std::span<member> tied, std::vector<shared_walk>&
         for (std::size_t i = 1; i < tied.size(); ++i) {
             std::string_view other = text(tied[i]);
             std::size_t position = tied[i].cursor.position;
-            auto [lead_at, other_at] =
-                walk_agreeing(lead_text, start, fresh, other, position,
-                              std::min(other.size(), position + probe), passing_markup);
+            // The lead's window bounds the walk: a member may hold more
+            // markup in it than the lead.
+            auto [lead_at, other_at] = walk_agreeing(lead_text, start, fresh, other, position,
+                                                     other.size(), passing_markup);
             walks[i] = {lead_at, other_at};
             if (lead_at < fresh) {
                 fresh = last_fresh_place(lead_text, start, lead_at, by);
@@ -367,9 +474,8 @@ std::vector<int> rank_entries(const std::vector<std::span<char>>& entries, rank_
     const ranking ranks{entries, by};
     std::vector<member> members;
     members.reserve(entries.size());
-    std::string form;
     for (std::size_t i = 0; i < entries.size(); ++i)
-        members.push_back(ranks.weigh_first(static_cast<int>(i), form));
+        members.push_back(ranks.weigh_first(static_cast<int>(i)));
     if (!members.empty()) sort_by_heads(members);
 
     std::vector<char> starts_new(members.size(), 0);

@@ -38,7 +38,7 @@ enum class rank_by {
 // order exactly as the entries compare by `by` (by compare_lines, for
 // instance), and two entries have the same ordinal exactly when they compare
 // equal.  Ordinals run from 0 without gaps.  An entry is a span over its
-// text, which a NUL follows in memory.
+// text, which a NUL or a newline follows in memory.
 //
 // The work is bounded by the entries' size times a logarithmic factor on
 // every arrangement of ties.  May throw std::bad_alloc.

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "byte_blocks.h"
+#include "collation_tables.h"
 #include "reading_order.h"
 #include "utf8_sort_form.h"
 
@@ -22,24 +23,95 @@
 namespace collation_detail {
 namespace {
 
-// The last place from `start` (an element start) up to `limit` behind an
-// element that ends with a letter that is no control word's name: a letter
-// whose run of letters, seen from `start`, an even count of backslashes
-// stands before.  From `start` the backslashes pair off, so an odd count
-// leaves one that begins a control word.  `start` when there is none.
-std::size_t last_letter_end(std::string_view text, std::size_t start, std::size_t limit) {
-    std::size_t place = limit;
+bool is_digit(unsigned char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool is_continuation(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
+
+// Whether the byte before `place` ends a weighed piece of its own, of bytes
+// from 128 up: a UTF-8 character with a form that is no blank, or a byte
+// that no well-formed sequence takes in, read from no byte at or behind
+// `end`.  A lead byte is never a continuation, so one three bytes back at
+// most begins the sequence that the byte before `place` may belong to.
+bool ends_upper_piece(std::string_view text, std::size_t start, std::size_t place,
+                      std::size_t end) {
+    std::size_t first = place - 1;
+    while (first > start && place - first < 4 &&
+           is_continuation(static_cast<unsigned char>(text[first])))
+        --first;
+    if (first + 4 > end) return false;  // its reading looks four bytes from its first
+    const utf8_character character = utf8_character_at(text, first);
+    const std::size_t length = character.length > 0 ? character.length : 1;
+    if (first + length > place) return false;                          // the character goes on
+    if (first + length < place || character.length == 0) return true;  // a byte on its own
+    const char32_t code_point = character.code_point;
+    const bool blank = code_point == 0xA0 || (code_point >= 0x2000 && code_point <= 0x200A) ||
+                       code_point == 0x202F || (code_point >= 0x2010 && code_point <= 0x2015);
+    return !blank && sort_form_at(text, first).size > 0;
+}
+
+// The last place from `start` (an element start) up to `end`, where the two
+// texts stop agreeing, behind a weighed piece that ends an element the same
+// way whatever follows `end`.  From `start` backslashes pair off, so where
+// an odd count of them stands before a byte, one of them takes it in:
+//  - a letter whose run of letters has an even count before it, which no
+//    control word takes in;
+//  - the last digit of a number, unless a backslash took in its only one;
+//  - a sign with an even count before it (but the blank of «"=» and the
+//    markup of «"|» «"<» «">»), or one of «\& \% \$ \# \_», or «\{ \}»
+//    where no double quote before them passes them over as markup;
+//  - a character from 128 up (ends_upper_piece).
+// A letter or a sign is read from its own byte, a number up to the byte
+// behind it, a character from 128 up four bytes from its first: none of it
+// at or behind `end`.  `start` when there is none.
+std::size_t last_piece_end(std::string_view text, std::size_t start, std::size_t end) {
+    auto backslashes_before = [&](std::size_t at) {
+        std::size_t from = at;
+        while (from > start && text[from - 1] == '\\') --from;
+        return at - from;
+    };
+    std::size_t place = end;
     while (place > start) {
-        if (!is_ascii_letter(static_cast<unsigned char>(text[place - 1]))) {
+        const auto c = static_cast<unsigned char>(text[place - 1]);
+        if (is_ascii_letter(c) || is_digit(c)) {
+            const bool letter = is_ascii_letter(c);
+            std::size_t run = place - 1;
+            while (run > start &&
+                   (letter ? is_ascii_letter(static_cast<unsigned char>(text[run - 1]))
+                           : is_digit(static_cast<unsigned char>(text[run - 1]))))
+                --run;
+            const bool taken_in = backslashes_before(run) % 2 == 1;
+            if (letter && !taken_in) return place;
+            if (!letter && place < end && !is_digit(static_cast<unsigned char>(text[place])) &&
+                (!taken_in || place - run >= 2))
+                return place;
+            place = run;
+            continue;
+        }
+        if (c >= 0x80) {
+            if (ends_upper_piece(text, start, place, end)) return place;
             --place;
             continue;
         }
-        std::size_t run = place - 1;
-        while (run > start && is_ascii_letter(static_cast<unsigned char>(text[run - 1]))) --run;
-        std::size_t backslashes = run;
-        while (backslashes > start && text[backslashes - 1] == '\\') --backslashes;
-        if ((run - backslashes) % 2 == 0) return place;
-        place = backslashes;
+        const std::size_t backslashes = backslashes_before(place - 1);
+        const bool taken_in = backslashes % 2 == 1;
+        if (taken_in && (c == '&' || c == '%' || c == '$' || c == '#' || c == '_')) return place;
+        if (taken_in && (c == '{' || c == '}')) {
+            // Unless a double quote's shorthand passes it over as markup on
+            // the way to the character it marks.
+            std::size_t before = place - 1 - backslashes;
+            while (before > start && weightless_table[static_cast<unsigned char>(text[before - 1])])
+                --before;
+            if (before == start || text[before - 1] != '"') return place;
+        }
+        if (!weightless_table[c] && c != '"' && !taken_in) {
+            const bool after_quote = place - 1 > start && text[place - 2] == '"';
+            if (!(after_quote && (c == '=' || c == '|' || c == '<' || c == '>'))) return place;
+        }
+        --place;
     }
     return start;
 }
@@ -71,6 +143,26 @@ void pass_letters(std::string_view lead, weighing_cursor& lead_cursor, std::stri
     if (cursor.position > from) lead_cursor.weighed_before = cursor.weighed_before = true;
 }
 
+// Both stand in numbers, which they have read, at the same key byte: where
+// that is among the digits, passes the digits that they share but the last,
+// by comparing bytes, so that the key bytes from there on are compared as
+// ever.
+void pass_shared_digits(std::string_view lead, const reading_element& theirs,
+                        weighing_cursor& lead_cursor, std::string_view text,
+                        const reading_element& own, weighing_cursor& cursor) {
+    if (!theirs.is_number || !own.is_number || lead_cursor.taken < 5 || cursor.taken < 5) return;
+    const std::size_t lead_digit = lead_cursor.taken - 5;
+    const std::size_t own_digit = cursor.taken - 5;
+    if (lead_digit >= theirs.digit_count || own_digit >= own.digit_count) return;
+    const std::size_t left =
+        std::min(theirs.digit_count - lead_digit, own.digit_count - own_digit) - 1;
+    const std::size_t shared = shared_length(lead.data() + theirs.digits + lead_digit,
+                                             text.data() + own.digits + own_digit, left);
+    count_weighing(shared);
+    lead_cursor.taken += shared;
+    cursor.taken += shared;
+}
+
 // Both stand at element starts: passes the elements that they share byte
 // for byte.  Returns whether they share all the rest, so that their keys
 // are the same.
@@ -87,13 +179,11 @@ bool pass_shared_text(std::string_view lead, weighing_cursor& lead_cursor, std::
                                              std::min(rest, text.size() - cursor.position));
     count_weighing(shared);
     if (shared == rest && shared == text.size() - cursor.position) return true;
-    // Behind the last byte they share the readings may look, so far.
-    if (shared <= reading_lookahead) return false;
-    const std::size_t end = last_letter_end(lead, start, start + shared - reading_lookahead);
+    const std::size_t end = last_piece_end(lead, start, start + shared);
     if (end == start) return false;
     lead_cursor.position = end;
     cursor.position += end - start;
-    lead_cursor.weighed_before = cursor.weighed_before = true;  // a letter came
+    lead_cursor.weighed_before = cursor.weighed_before = true;  // a weighed piece came
     return false;
 }
 
@@ -118,6 +208,7 @@ against_lead compare_with_lead(std::string_view lead, weighing_cursor lead_curso
             own = read_counted(text, cursor.position, cursor.weighed_before);
             own_read = true;
         }
+        pass_shared_digits(lead, theirs, lead_cursor, text, own, cursor);
         const unsigned char lead_byte = key_byte_at(theirs, lead, lead_cursor.taken);
         const unsigned char own_byte = key_byte_at(own, text, cursor.taken);
         if (lead_byte != own_byte || own_byte == 0) {

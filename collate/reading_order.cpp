@@ -62,7 +62,11 @@ struct reader {
     }
 
     read_piece number(std::size_t position) {
+        // Eight digits at a time, for long numbers.
         std::size_t end = position;
+        while (end + 8 <= line.size() &&
+               bytes_between(load_block(line.data() + end), '0', '9') == top_bits)
+            end += 8;
         while (is_digit(at(end))) ++end;
         std::size_t first = position;
         while (first < end && at(first) == '0') ++first;

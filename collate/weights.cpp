@@ -1,6 +1,7 @@
 #include "weights.h"
 
 #include <array>
+#include <bit>
 #include <cassert>
 #include <cstdint>
 #include <cstring>
@@ -17,13 +18,19 @@ unsigned char weight_byte(int weight) {
     return static_cast<unsigned char>(weight + zero_weight_byte);
 }
 
+// What follows a line in memory, a NUL or a newline (no line holds either),
+// read as the NUL.
+unsigned char as_line_end(unsigned char character) {
+    return character == '\n' ? '\0' : character;
+}
+
 const unsigned char* skip_weightless(const unsigned char* position) {
     while (weightless_table[*position]) ++position;
     return position;
 }
 
 // What the weighing needs of each byte: its weight byte, whether it takes a
-// place at all, and whether it is the double quote or the NUL.
+// place at all, and whether it is the double quote or the end of the line.
 struct byte_weighing {
     unsigned char weight_byte;
     unsigned char weighted;
@@ -33,9 +40,11 @@ struct byte_weighing {
 constexpr std::array<byte_weighing, 256> make_byte_weighings() {
     std::array<byte_weighing, 256> table{};
     for (int byte = 0; byte < 256; ++byte) {
-        table[byte].weight_byte = static_cast<unsigned char>(rank_table[byte] + zero_weight_byte);
+        const int weighed_as = byte == '\n' ? 0 : byte;  // the end of the line
+        table[byte].weight_byte =
+            static_cast<unsigned char>(rank_table[weighed_as] + zero_weight_byte);
         table[byte].weighted = weightless_table[byte] ? 0 : 1;
-        table[byte].special = byte == '"' || byte == 0;
+        table[byte].special = byte == '"' || weighed_as == 0;
     }
     return table;
 }
@@ -80,20 +89,30 @@ struct weighed_characters {
     }
 };
 
-// A line's bytes, one at a time, up to the NUL that follows it, which it
-// gives again on every later read.
+// A line's bytes, one at a time, up to the end that follows it, which it
+// gives as a NUL again on every later read.
 struct weighed_bytes {
     const unsigned char* position;
 
     unsigned char next_weighted() {
         const unsigned char* start = position;
         position = skip_weightless(position);
-        unsigned char character = *position;
+        unsigned char character = as_line_end(*position);
         if (character != '\0') ++position;
         count_weighing(static_cast<std::size_t>(position - start) + 1);
         return character;
     }
 };
+
+// How many of the eight bytes come before the first double quote in them.
+std::size_t plain_bytes_in_block(std::uint64_t block) {
+    const std::uint64_t quotes = bytes_that_are(block, '"');
+    if (quotes == 0) return 8;
+    if constexpr (std::endian::native == std::endian::little)
+        return static_cast<std::size_t>(std::countr_zero(quotes)) / 8;
+    else
+        return static_cast<std::size_t>(std::countl_zero(quotes)) / 8;
+}
 
 }  // namespace
 
@@ -105,7 +124,7 @@ std::size_t write_weights(std::string_view line, unsigned char* weights, std::si
                           std::size_t* read) {
     const auto* position = reinterpret_cast<const unsigned char*>(line.data());
     const unsigned char* const line_end = position + line.size();
-    assert(*line_end == '\0');
+    assert(as_line_end(*line_end) == '\0');
     unsigned char* next = weights;
     unsigned char* const full = weights + limit + 1;
     auto written = [&] {
@@ -116,15 +135,19 @@ std::size_t write_weights(std::string_view line, unsigned char* weights, std::si
         return static_cast<std::size_t>(next - weights);
     };
     for (;;) {
-        // Eight bytes at a time while they hold no double quote and fit.
-        for (; line_end - position >= 8 && full - next > 8; position += 8) {
-            if (has_byte(load_block(position), '"')) break;
-            for (int i = 0; i < 8; ++i) {
+        // Eight bytes at a time while more weights are wanted; a block with
+        // a double quote up to the quote, which is weighed below.
+        while (line_end - position >= 8 && next < full) {
+            const std::size_t plain = plain_bytes_in_block(load_block(position));
+            for (std::size_t i = 0; i < plain; ++i) {
                 const byte_weighing& weighing = byte_weighings[position[i]];
                 *next = weighing.weight_byte;
                 next += weighing.weighted;
             }
+            position += plain;
+            if (plain < 8) break;
         }
+        if (next >= full) return written();
         // Every byte writes its weight byte; only a weighted one moves on, so
         // weightless markup costs no branch.
         unsigned char character = *position++;
@@ -132,20 +155,20 @@ std::size_t write_weights(std::string_view line, unsigned char* weights, std::si
         *next = weighing.weight_byte;
         next += weighing.weighted;
         if (weighing.special) {
-            if (character == '\0') return written();
+            if (character != '"') return written();  // the end of the line
             // «"X» weighs as X and e (s and s for «"s»).  A double quote right
             // after a double quote is no umlaut mark: it weighs as e, and so
             // does the character after it.
             unsigned char* quote = next - 1;
             position = skip_weightless(position);
-            unsigned char marked = *position++;
+            unsigned char marked = as_line_end(*position++);
             *quote = weight_byte(rank_table[marked]);
             for (;;) {
                 *next++ = weight_byte(marked == 's' ? rank_of_small_s : rank_of_small_e);
                 if (marked == '\0' || next >= full) return written();
                 if (marked != '"') break;
                 position = skip_weightless(position);
-                marked = *position++;
+                marked = as_line_end(*position++);
             }
         }
         if (next >= full) return written();
@@ -186,7 +209,7 @@ bool write_plain_weights_from(std::string_view line, weighing_cursor& cursor,
                               unsigned char* weights, std::size_t count, std::size_t* read_to) {
     constexpr std::size_t most = 64;
     assert(count <= most && !cursor.after_quote);
-    unsigned char written[most + 2];
+    unsigned char written[most + weights_room_behind];
     std::size_t read = 0;
     std::string_view rest = line.substr(cursor.position);
     std::size_t weighed = write_weights(rest, written, count, &read);

@@ -19,9 +19,11 @@ inline constexpr unsigned char zero_weight_byte = 128;
 
 // Writes the line's weight bytes from its start, the zero weight of its end
 // included, until the line ends or more than `limit` are written; `weights`
-// needs room for limit + 2 bytes, and a NUL must follow the line.  Returns
-// how many it wrote: at most `limit` means that they are all there.  With
-// `read`, also how many bytes of the line it read.
+// needs room for limit + weights_room_behind bytes (the weighing goes on to
+// the end of the eight bytes it is in), and a NUL or a newline must follow
+// the line.  Returns how many it wrote: at most `limit` means that they are
+// all there.  With `read`, also how many bytes of the line it read.
+inline constexpr std::size_t weights_room_behind = 9;
 std::size_t write_weights(std::string_view line, unsigned char* weights, std::size_t limit,
                           std::size_t* read = nullptr);
 

@@ -4,30 +4,21 @@
 
 #include <algorithm>
 #include <memory>
+#include <span>
 #include <string_view>
+#include <vector>
 
 #include "entry_storage.h"
+#include "kept_lines.h"
 
-namespace {
-
-constexpr std::string_view index_entry_mark = "\\indexentry";
-
-bool is_index_entry(std::string_view line) {
-    return line.starts_with(index_entry_mark);
-}
-
-// The text of a line as it is kept: without a carriage return that stands
-// directly before the newline, and only up to a NUL.
-std::string_view kept_text(std::string_view line, bool ended_by_newline) {
-    if (ended_by_newline && line.ends_with('\r')) line.remove_suffix(1);
-    return line.substr(0, line.find('\0'));
-}
-
-}  // namespace
-
-read_status read_entries(std::FILE* input_stream, entry_table& table, std::size_t capacity) {
+read_status read_entries(std::FILE* input_stream, entry_table& table, std::size_t capacity,
+                         entry_room room) {
     table = entry_table{};
     entry_storage storage{table};
+    if (room == entry_room::to_shorten) {
+        if (std::optional<read_status> read = read_mapped_entries(input_stream, storage, capacity))
+            return *read;
+    }
     // A file of a megabyte and more gets one block for all its lines (with
     // room for lines of 72 bytes on average), of large pages.
     struct stat status;

@@ -24,62 +24,58 @@ std::array<bool, 256> make_author_neutral_table() {
 
 const std::array<bool, 256> author_neutral_table = make_author_neutral_table();
 
-// 1 for the characters that same_author passes over, otherwise -1.
-int is_author_neutral(unsigned char character) {
-    return author_neutral_table[character] ? 1 : -1;
+// Gathers the characters of `text` from `at` up to `end` that are not
+// author neutral into `kept`, until it holds `wanted`; moves `at` behind the
+// last byte read and returns how many it holds.  Each byte is stored, and
+// counted only when it is kept.
+constexpr std::size_t squeezed_chunk = 64;
+std::size_t squeeze(std::string_view text, std::size_t& at, std::size_t end, char* kept,
+                    std::size_t wanted) {
+    std::size_t count = 0;
+    auto take = [&](char character) {
+        kept[count] = character;
+        count += author_neutral_table[static_cast<unsigned char>(character)] ? 0 : 1;
+    };
+    for (; end - at >= 8 && wanted - count >= 8; at += 8)
+        for (int i = 0; i < 8; ++i) take(text[at + i]);
+    while (at < end && count < wanted) take(text[at++]);
+    return count;
 }
 
 // True when `entry` repeats the author of `previous`: both agree, with the
 // author-neutral characters left out, from their first characters through the
 // entry's second group end.  Where both hold the same bytes they agree
-// whatever is neutral, so those stretches are passed over whole and only
-// their braces counted.  Entries hold no NUL; the end of each reads as one.
+// whatever is neutral, so those stretches are compared eight bytes at a
+// time; elsewhere the characters that count are gathered from both in
+// chunks, and the chunks compared.  Nothing behind the entry's author is read.
 bool same_author(std::string_view entry, std::string_view previous) {
-    auto at = [](std::string_view text, std::size_t position) {
-        return position < text.size() ? text[position] : '\0';
-    };
-    auto skip_neutral = [&](std::string_view text, std::size_t& position) {
-        while (is_author_neutral(static_cast<unsigned char>(at(text, position))) > 0) ++position;
-    };
-    group_end_counter counter;
+    const std::size_t author_end = find_author_end(entry);
+    if (author_end == entry.size()) return false;
+    const std::size_t end = author_end + 1;
     std::size_t in_entry = 0;
     std::size_t in_previous = 0;
+    char own[squeezed_chunk];
+    char theirs[squeezed_chunk];
     for (;;) {
-        std::size_t common =
-            shared_length(entry.data() + in_entry, previous.data() + in_previous,
-                          std::min(entry.size() - in_entry, previous.size() - in_previous));
-        // Only the braces of the shared stretch count.
-        std::string_view shared = entry.substr(in_entry, common);
-        std::size_t next_open = shared.find('{');
-        std::size_t next_close = shared.find('}');
-        while (next_open != shared.npos || next_close != shared.npos) {
-            if (next_open < next_close) {
-                counter.closes_author('{');
-                next_open = shared.find('{', next_open + 1);
-                continue;
-            }
-            if (counter.closes_author('}')) return true;
-            next_close = shared.find('}', next_close + 1);
-        }
+        std::size_t common = shared_length(entry.data() + in_entry, previous.data() + in_previous,
+                                           std::min(end - in_entry, previous.size() - in_previous));
         in_entry += common;
         in_previous += common;
-        skip_neutral(entry, in_entry);
-        skip_neutral(previous, in_previous);
-        char character = at(entry, in_entry);
-        if (character == '\0' && at(previous, in_previous) == '\0') return false;
-        if (character != at(previous, in_previous)) return false;
-        if (counter.closes_author(character)) return true;
-        ++in_entry;
-        ++in_previous;
+        if (in_entry == end) return true;
+        std::size_t count = squeeze(entry, in_entry, end, own, squeezed_chunk);
+        if (squeeze(previous, in_previous, previous.size(), theirs, count) != count ||
+            std::memcmp(own, theirs, count) != 0)
+            return false;
     }
 }
 
 // Rewrites the entry where it stands, its NUL moved behind the new text, and
 // returns the new entry.
 std::span<char> replace_author_groups(std::span<char> entry) {
-    std::size_t second_group_end = find_author_end({entry.data(), entry.size()});
-    if (second_group_end == entry.size()) return entry;  // no author groups
-    std::size_t first_brace = std::string_view(entry.data(), entry.size()).find('{');
+    std::string_view text(entry.data(), entry.size());
+    std::size_t second_group_end = find_author_end(text);
+    if (second_group_end == text.size()) return entry;  // no author groups
+    std::size_t first_brace = text.find('{');
 
     constexpr std::string_view replacement = kill_name;
     std::size_t rest = second_group_end + 1;

@@ -46,7 +46,7 @@ std::size_t strip_keys_of(std::span<char> entry) {
         }
     }
     copy_up_to(length);
-    text[write] = '\0';
+    if (write != length) text[write] = '\0';  // an entry without keys stays untouched
     return write;
 }
 

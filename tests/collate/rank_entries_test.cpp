@@ -218,6 +218,23 @@ TEST(RankEntries, ReadingElementsLookLittleAhead) {
 
 // -d's first level, on lines full of TeX, shorthands, breaks and numbers,
 // and long texts that the members share; the bytes as they are, too.
+// 40 variants of one text of 20 bytes and up to `longest` more, made of
+// `pieces`, each with fewer than `most_put` pieces put in at random places.
+table variants_of_one_text(std::mt19937& random, const std::vector<std::string>& pieces,
+                           std::size_t longest, std::size_t most_put) {
+    std::string text;
+    const std::size_t length = 20 + random() % longest;
+    while (text.size() < length) text += pieces[random() % pieces.size()];
+    table lines;
+    for (int i = 0; i < 40; ++i) {
+        std::string line = text;
+        for (std::size_t put = random() % most_put; put > 0; --put)
+            line.insert(random() % (line.size() + 1), pieces[random() % pieces.size()]);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 TEST(RankEntries, ReadingOrdinalsOrderAsTheFirstLevel) {
     const std::vector<std::string>& pieces = reading_pieces();
     std::mt19937 random(22);
@@ -229,19 +246,8 @@ TEST(RankEntries, ReadingOrdinalsOrderAsTheFirstLevel) {
     // Variants of one long text, each with a few pieces put in at other
     // places: they agree far, and part around bytes that differ in markup,
     // backslashes that pair off otherwise, or a break.
-    for (int round = 0; round < 200; ++round) {
-        std::string text;
-        const std::size_t length = 20 + random() % 200;
-        while (text.size() < length) text += pieces[random() % pieces.size()];
-        table lines;
-        for (int i = 0; i < 40; ++i) {
-            std::string line = text;
-            for (std::size_t put = random() % 4; put > 0; --put)
-                line.insert(random() % (line.size() + 1), pieces[random() % pieces.size()]);
-            lines.push_back(line);
-        }
-        expect_ranked(lines, rank_by::reading);
-    }
+    for (int round = 0; round < 200; ++round)
+        expect_ranked(variants_of_one_text(random, pieces, 200, 4), rank_by::reading);
     // Long first fields of lower-case words, passed over eight bytes at a
     // time, that end at any place in a capital, a field break, a letter
     // after an apostrophe, a sign or the end of the line.
@@ -264,6 +270,24 @@ TEST(RankEntries, ReadingOrdinalsOrderAsTheFirstLevel) {
     for (const char* before : {"\"u", "ue", "u", "\\\"u", "\"U", "\\\"{u}"})
         diaeresis.push_back(std::string(40, 'P') + before + "\xcc\x88" + std::string(100, 'b'));
     expect_ranked(diaeresis, rank_by::reading);
+}
+
+// Variants of one long text without ASCII letters: what they share is
+// passed behind signs, digits and characters from 128 up, which end pieces
+// of their own unless a backslash or a double quote's shorthand takes them
+// in.
+TEST(RankEntries, ReadingPassesSharedTextWithoutLetters) {
+    std::vector<std::string> pieces = {"&",    "\\&",     "\\}",   "\"\\{",           "\"{.", "\\5",
+                                       "55",   "\xff",    "\x80",  "\xe2\x82",        "\"|",  "\"<",
+                                       "\\\\", "\"\\\\.", "\\\"=", "\xf0\x9f\x98\x80"};
+    for (const std::string& piece : reading_pieces())
+        if (std::none_of(piece.begin(), piece.end(), [](char c) {
+                return collation_detail::is_ascii_letter(static_cast<unsigned char>(c));
+            }))
+            pieces.push_back(piece);
+    std::mt19937 random(31);
+    for (int round = 0; round < 300; ++round)
+        expect_ranked(variants_of_one_text(random, pieces, 300, 3), rank_by::reading);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,29 @@ TEST(SortEntries, TheQuicksortsWorstArrangement) {
         for (int ordinal : quicksort_killer(1000, greatest))
             lines.push_back("Eintrag " + std::to_string(100000 + ordinal));
         EXPECT_EQ(sort_fast(lines), sort_plainly(lines)) << greatest;
+    }
+}
+
+// Entries read from a mapped input have a newline behind them, not a NUL:
+// the weighing reads it as the line's end, also where a double quote at the
+// end looks ahead for the character it marks.
+TEST(SortEntries, LinesThatANewlineEnds) {
+    const table lines = {"a\"",   "a",          "\"",       "a\\\"", "ae",         "M\"u",
+                         "M\"",   "\xc3\xbc\"", "\xc3\xbc", "x\"~",  "x\"{}",      "x",
+                         "a\"\"", "",           "ss",       "\"s",   "u\xcc\x88\""};
+    for (line_weighing weighing :
+         {line_weighing::bytes, line_weighing::utf8, line_weighing::reading}) {
+        std::string file;
+        for (const std::string& line : lines) file += line + "\n";
+        std::vector<std::span<char>> entries;
+        for (std::size_t at = 0; at < file.size(); at = file.find('\n', at) + 1)
+            entries.emplace_back(file.data() + at, file.find('\n', at) - at);
+        sort_entries_in_german_order(entries, weighing);
+        table sorted;
+        for (std::span<char> entry : entries) sorted.emplace_back(entry.data(), entry.size());
+        table expected = lines;
+        sort_entries_in_german_order(expected, weighing);
+        EXPECT_EQ(sorted, expected) << static_cast<int>(weighing);
     }
 }
 

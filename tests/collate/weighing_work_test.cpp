@@ -123,4 +123,38 @@ TEST(WeighingWork, SharedTextAndEqualLines) {
     }
 }
 
+// Text without ASCII letters is passed over as fast: any character that
+// ends where weighing can start afresh will do, a dot, a digit, a Cyrillic
+// or Greek letter, not only an ASCII letter.
+TEST(WeighingWork, SharedTextWithoutAsciiLetters) {
+    const std::size_t count = 400;
+    const struct {
+        const char* name;
+        std::string unit;
+    } stretches[] = {
+        {"dots", "."},
+        {"Cyrillic", "\xd0\x9f\xd0\xbe\xd0\xbb\xd0\xbd\xd0\xbe\xd0\xb5 "},  // «Полное »
+        {"Greek", "\xce\xb1\xce\xb2\xce\xb3 "},                             // «αβγ »
+        {"digits", "1848"},
+        {"a mixture", ". \xd0\xa2\xd0\xbe\xd0\xbc 2, \xce\xb1' 3.14 \\\"u \xc3\xbc~{x}"},
+    };
+    for (const auto& stretch : stretches) {
+        std::string shared;
+        while (shared.size() < 4000) shared += stretch.unit;
+        table lines;
+        for (std::size_t i = 0; i < count; ++i)
+            lines.push_back(shared + "#" + std::to_string(100000 + i));
+        const struct {
+            rank_by by;
+            const char* option;
+        } weighings[] = {{rank_by::weights, ""}, {rank_by::utf8_weights, " under -u"}};
+        for (const auto& weighing : weighings) {
+            work counted = rank_and_count(lines, weighing.by, in_order(count));
+            EXPECT_LE(counted.characters, 3 * counted.size)
+                << stretch.name << weighing.option << ": " << counted.characters
+                << " characters for " << counted.size;
+        }
+    }
+}
+
 }  // namespace

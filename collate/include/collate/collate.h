@@ -46,7 +46,8 @@ enum class line_weighing {
 };
 
 // Puts the entries into German order.  An entry is a span over its text,
-// which a NUL follows in memory; only the slots are permuted.  May throw
+// which a NUL or a newline follows in memory (no entry holds either); only
+// the slots are permuted.  May throw
 // std::bad_alloc, and nothing else; the entries are then as they were.
 void sort_entries_in_german_order(std::vector<std::span<char>>& entries,
                                   line_weighing weighing = line_weighing::bytes);

@@ -8,7 +8,10 @@
 // «{{Meier}{Hans}}{Buch B}» becomes «{\Ikillname{}}{Buch B}».
 //
 // An entry is a span over its text, which a NUL follows in memory; both
-// stages rewrite it there and leave the NUL behind the new text.
+// stages rewrite it there and leave the NUL behind the new text.  An entry
+// that a stage does not change it does not write to.  Stripping keys only
+// shortens entries: it needs no room behind them, and an entry followed by
+// a newline instead of a NUL will do.
 #ifndef KALMUNEX_REWRITE_REWRITE_H
 #define KALMUNEX_REWRITE_REWRITE_H
 

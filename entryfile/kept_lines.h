@@ -1,0 +1,33 @@
+// Internal to entryfile: which lines are kept, and as what, and the reading
+// of a mapped input.
+#ifndef KALMUNEX_ENTRYFILE_KEPT_LINES_H
+#define KALMUNEX_ENTRYFILE_KEPT_LINES_H
+
+#include <cstddef>
+#include <cstdio>
+#include <optional>
+#include <string_view>
+
+#include "entry_storage.h"
+#include "entryfile/entryfile.h"
+
+inline constexpr std::string_view index_entry_mark = "\\indexentry";
+
+inline bool is_index_entry(std::string_view line) {
+    return line.starts_with(index_entry_mark);
+}
+
+// The text of a line as it is kept: without a carriage return that stands
+// directly before the newline, and only up to a NUL.
+inline std::string_view kept_text(std::string_view line, bool ended_by_newline) {
+    if (ended_by_newline && line.ends_with('\r')) line.remove_suffix(1);
+    return line.substr(0, line.find('\0'));
+}
+
+// Reads the kept lines of the input by mapping it, where it is a regular
+// file that nothing has been read from and the system maps it; nothing
+// where it is not, and then the input is as it was.
+std::optional<read_status> read_mapped_entries(std::FILE* input_stream, entry_storage& storage,
+                                               std::size_t capacity);
+
+#endif
