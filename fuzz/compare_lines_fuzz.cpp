@@ -32,7 +32,7 @@ int fast_sort_order(const std::string& a, const std::string& b, line_weighing we
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::vector<std::string> lines = split_at_nul(data, size);
+    std::vector<std::string> lines = split_into_lines(data, size);
     while (lines.size() < 3) lines.emplace_back();
     const std::string& a = lines[0];
     const std::string& b = lines[1];

@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     line_weighing weighing = weighings[data[0] % 3];
     std::string bytes = expand_runs(data + 1, size - 1);
     std::vector<std::string> lines =
-        split_at_nul(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        split_into_lines(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     while (lines.size() < 2) lines.emplace_back();
     // Long lines add nothing that short ones do not reach here, but time.
     for (std::string& line : lines)

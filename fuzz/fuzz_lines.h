@@ -31,12 +31,13 @@ inline std::string expand_runs(const std::uint8_t* data, std::size_t size,
     return bytes;
 }
 
-// The input cut at every NUL byte, as NUL-terminated lines can hold no NUL.
-inline std::vector<std::string> split_at_nul(const std::uint8_t* data, std::size_t size) {
+// The input cut into lines at every NUL byte and newline: the entries that
+// reading makes hold neither, and the weighing takes both for a line's end.
+inline std::vector<std::string> split_into_lines(const std::uint8_t* data, std::size_t size) {
     std::vector<std::string> lines(1);
     for (std::size_t i = 0; i < size; ++i) {
         char byte = static_cast<char>(data[i]);
-        if (byte == '\0') {
+        if (byte == '\0' || byte == '\n') {
             lines.emplace_back();
         } else {
             lines.back().push_back(byte);

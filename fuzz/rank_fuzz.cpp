@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // line element by element under -d.
     std::string bytes = expand_runs(data + 1, size - 1, std::size_t{1} << 14);
     std::vector<std::string> lines =
-        split_at_nul(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        split_into_lines(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     if (lines.size() > 64) lines.resize(64);
     entry_table table = make_entry_table(lines);
     std::vector<int> ordinals = rank_entries(table.entries, by);

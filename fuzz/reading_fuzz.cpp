@@ -23,7 +23,7 @@ std::vector<std::string> sorted_by_reading(std::vector<std::string> lines) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string bytes = expand_runs(data, size);
     std::vector<std::string> lines =
-        split_at_nul(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        split_into_lines(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     if (lines.size() > 32) lines.resize(32);
     while (lines.size() < 3) lines.emplace_back();
 

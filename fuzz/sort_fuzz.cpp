@@ -13,7 +13,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     bool utf8 = data[0] & 1;
-    std::vector<std::string> entries = split_at_nul(data + 1, size - 1);
+    std::vector<std::string> entries = split_into_lines(data + 1, size - 1);
     // Weightless digits tell apart entries that weigh the same, so that any
     // change of their order shows.
     static const char tag_digits[] = " '-@\\^`{}~";
