@@ -2,7 +2,9 @@
 # kalmunex.exe, cross-built with MinGW-w64, run under Wine beside the Linux
 # build: the same arguments and files give the same standard output, exit
 # status and files, byte for byte; and what only Windows has (names in any
-# letter case, one file under two spellings, the read-only attribute).
+# letter case, one file under two spellings, the read-only attribute, files
+# that another program holds, ReplaceFileW stopping half way, links, runs
+# that are ended).
 # The zip unpacks into one folder, with CR LF in its texts, and works from
 # a folder whose name has a blank and an umlaut.
 # Usage: windows_test.sh LINUX_KALMUNEX SOURCE_DIR
@@ -38,6 +40,11 @@ trap 'rm -rf "$work"' EXIT
 fail() {
     echo "FAILED: $*"
     exit 1
+}
+# The new files (.kalmunex-) left in the folders.
+new_files() {
+    # shellcheck disable=SC2010 # the names are kalmunex's own
+    ls -a "$@" | grep '^\.kalmunex-' || true
 }
 
 # Wine on a busy machine now and then fails to start a program and leaves
@@ -173,13 +180,181 @@ grep -q 'Betriebsystem verhindert Ausgabe in "locked.phy"' locked.out || fail "a
 # NUL, the device, is written in place.
 windows_kalmunex nul.out buch.mvt NUL
 [ "$(tail -n 1 nul.out)" = ' %%    Ausgabe in "NUL".' ] || fail "NUL as output: $(cat nul.out)"
-echo "skipped: an output that another program holds open without sharing (no such program runs here)"
 printf 'alt\n' >kept.phy
 windows_kalmunex kept.out missing.mvt kept.phy
 grep -q '"missing.mvt" kann nicht gelesen werden' kept.out || fail "a missing input: $(cat kept.out)"
 [ "$(cat kept.phy)" = alt ] || fail "a failed run changed the output"
-leftovers=$(ls -a | grep '^\.kalmunex-' || true)
+leftovers=$(new_files .)
 [ -z "$leftovers" ] || fail "new files were left: $leftovers"
+
+# The message edges as on Linux: a name longer than a folder takes, and CON
+# without a console (there is none here), are refused before anything is
+# read.
+lay_out "$examples/buch.mvt"
+same_run buch.mvt "$(printf 'a%.0s' $(seq 256))"
+cd "$work/windows"
+refused_con=$(printf '\n %%%%  Betriebsystem verhindert Ausgabe in "con".\n %%%%  Gegebenenfalls Schutz gegen "Uberschreiben entfernen.')
+windows_kalmunex con.out buch.mvt con </dev/null
+[ "$(cat con.out)" = "$refused_con" ] || fail "con without a console: $(cat con.out)"
+
+# An output that is a symbolic link: its target is replaced, in its own
+# folder, and the link stays.
+mkdir sub
+printf 'alt\n' >sub/target.phy
+ln -s sub/target.phy link.phy
+windows_kalmunex link.out buch.mvt link.phy
+[ "$status" -eq 0 ] || fail "a link as output: status $status: $(cat link.out)"
+if [ ! -L link.phy ] || [ "$(readlink link.phy)" != sub/target.phy ]; then fail "the link did not stay"; fi
+"$linux" buch.mvt linux.phy >/dev/null
+cmp -s sub/target.phy linux.phy || fail "the link's target was not replaced"
+leftovers=$(new_files . sub)
+[ -z "$leftovers" ] || fail "new files were left: $leftovers"
+
+# What Windows does to a file that another program holds: concurrent runs
+# on one output all succeed, one whole text is left, and nothing else; so
+# with an indexer that opens every file it sees, the new ones first.
+cd "$work"
+rm -rf runs && mkdir runs && cd runs
+cp "$work/inputs/typical.mvt" in.mvt
+"$linux" in.mvt wanted.phy >/dev/null
+printf 'alt\n' >out.phy
+x86_64-w64-mingw32-g++-posix -static -O2 -o helper.exe "$source_dir/tests/windows/helper.cpp"
+concurrent_runs() {
+    runs=
+    for i in $(seq "$1"); do
+        (status=0 && "$wine" "$exe" in.mvt out.phy >"run$i.out" 2>&1 || status=$?
+            echo "$status" >"run$i.status") &
+        runs="$runs $!"
+    done
+    # shellcheck disable=SC2086 # one word for each run
+    wait $runs
+    statuses=$(cat run*.status | sort | uniq -c | tr -s ' ')
+    for status_file in $(grep -L '^0$' run*.status); do
+        # Wine's own loader now and then fails as the process ends (status
+        # 127), once kalmunex is done: not kalmunex's.
+        output=${status_file%.status}.out
+        if [ "$(cat "$status_file")" = 127 ] && grep -q '^Inconsistency detected by ld.so' "$output" &&
+            ! grep -q 'Schreibfehler\|Betriebsystem\|Quelle' "$output"; then
+            continue
+        fi
+        fail "$1 concurrent runs$2: statuses $statuses: $(tail -n 2 "$output")"
+    done
+    cmp -s out.phy wanted.phy || fail "$1 concurrent runs$2 left a damaged output"
+    [ -z "$(new_files .)" ] || fail "$1 concurrent runs$2 left new files"
+    rm -f run*.out run*.status
+}
+concurrent_runs 100 ""
+"$wine" helper.exe hold 6 &
+holder=$!
+concurrent_runs 30 " beside an indexer"
+for i in 1 2 3 4 5 6 7 8 9 10; do
+    windows_kalmunex run.out in.mvt out.phy
+    [ "$status" -eq 0 ] || fail "beside an indexer: $(cat run.out run.out.err)"
+done
+wait "$holder"
+
+# Where ReplaceFileW stops half way, or a call meets a file held by another
+# program, as the test build's stand-ins make them (see windows_faults.h):
+# the new text is put in place, or the old one is kept, and never is the
+# only copy of either removed.  Each case: the faults, the status, what
+# out.phy holds (new, old or nothing), and the .kalmunex- files left.
+faults_log=$(mktemp)
+if ! (cd "$source_dir" && cmake --preset windows-faults && cmake --build --preset windows-faults) >"$faults_log" 2>&1; then
+    fail "the Windows build with faults: $(tail -n 20 "$faults_log")"
+fi
+rm -f "$faults_log"
+faulty=$source_dir/build/windows-faults/kalmunex.exe
+incomplete=' %%  Schreibfehler: Ausgabe in "out.phy" ist unvollst"andig.'
+while IFS='|' read -r faults wanted_status wanted_text wanted_left; do
+    rm -f out.phy .kalmunex-*
+    printf 'alt\n' >out.phy
+    status=0
+    KALMUNEX_WINDOWS_FAULTS=$faults "$wine" "$faulty" in.mvt out.phy >run.out 2>&1 || status=$?
+    [ "$status" -eq "$wanted_status" ] || fail "$faults: status $status: $(cat run.out)"
+    if [ "$status" -ne 0 ]; then
+        [ "$(tail -n 1 run.out)" = "$incomplete" ] || fail "$faults: $(cat run.out)"
+    fi
+    case $wanted_text in
+        new) cmp -s out.phy wanted.phy || fail "$faults: out.phy is not the new text" ;;
+        old) [ "$(cat out.phy)" = alt ] || fail "$faults: out.phy is not the old text" ;;
+        none) [ ! -e out.phy ] || fail "$faults: out.phy is there" ;;
+    esac
+    left=$(new_files .)
+    case $wanted_left in
+        none) [ -z "$left" ] || fail "$faults: left $left" ;;
+        both)
+            [ "$(echo "$left" | wc -l)" -eq 2 ] || fail "$faults: left $left"
+            texts=$(for name in $left; do if cmp -s "$name" wanted.phy; then echo new; else cat "$name"; fi; done | sort | tr '\n' ' ')
+            [ "$texts" = "alt new " ] || fail "$faults: the files left hold $texts"
+            ;;
+    esac
+done <<'CASES'
+|0|new|none
+replace:1176|0|new|none
+replace:1177|0|new|none
+replace:1177 move:32:3|0|new|none
+replace:1177 move:32:*|1|old|none
+replace:1176 move:32:*|1|old|none
+replace:1177 move:32:* restore:32:*|1|none|both
+replace:32:5 replace:33:5 replace:5:5|0|new|none
+replace:2:5|0|new|none
+replace:1175:3|0|new|none
+replace:32:*|1|old|none
+replace:5:*|1|old|none
+delete:32:3|0|new|none
+CASES
+
+# A folder that takes no new file (root may write any, so the test build's
+# stand-in refuses the new file): an existing output is written in place,
+# a missing one refused before anything is read, as on Linux.
+printf 'alt\n' >out.phy
+before=$(stat -c %i out.phy)
+KALMUNEX_WINDOWS_FAULTS="create:5:*" "$wine" "$faulty" in.mvt out.phy >run.out 2>&1 || fail "in place: $(cat run.out)"
+cmp -s out.phy wanted.phy || fail "in place: out.phy is not the new text"
+[ "$(stat -c %i out.phy)" = "$before" ] || fail "in place: out.phy was replaced"
+status=0
+KALMUNEX_WINDOWS_FAULTS="create:5:*" "$wine" "$faulty" in.mvt new.phy >run.out 2>&1 || status=$?
+refused_new=$(printf '\n %%%%  Betriebsystem verhindert Ausgabe in "new.phy".\n %%%%  Gegebenenfalls Schutz gegen "Uberschreiben entfernen.')
+if [ "$status" -ne 1 ] || [ "$(cat run.out)" != "$refused_new" ]; then
+    fail "a new output in a folder that takes none: status $status: $(cat run.out)"
+fi
+if [ -n "$(new_files .)" ] || [ -e new.phy ]; then fail "a folder that takes no new file: $(new_files .)"; fi
+
+# Ended while the new file is written: it is removed with the process,
+# however the process ends, and the output is the old text.
+python3 -c 'import sys; sys.stdout.writelines("Eintrag %d%s\n" % (9999 - i, "q" * 20000) for i in range(4000))' >big.mvt
+for how in kill break; do
+    printf 'alt\n' >out.phy
+    result=$("$wine" helper.exe interrupt "$how" "$exe" big.mvt out.phy </dev/null | tr -d '\r')
+    case $result in
+        *"cannot send: "*)
+            echo "skipped: Ctrl+$how (Wine's GenerateConsoleCtrlEvent fails: error $(echo "$result" | sed -n 's/^cannot send: //p'))"
+            ;;
+        *seen*) [ "$(cat out.phy)" = alt ] || fail "$how: out.phy changed: $result" ;;
+        *) fail "$how: the new file was never seen: $result" ;;
+    esac
+    left=$(new_files .)
+    [ -z "$left" ] || fail "$how: left $left"
+done
+# Wine hands a SIGINT of its process to the console control handlers as
+# Ctrl+C; a hang-up or a termination ends the process.
+for signal_name in INT HUP TERM; do
+    printf 'alt\n' >out.phy
+    "$wine" "$exe" big.mvt out.phy >/dev/null 2>&1 &
+    run=$!
+    tries=0
+    until [ -n "$(new_files .)" ] || [ "$tries" -ge 1000 ]; do
+        sleep 0.01
+        tries=$((tries + 1))
+    done
+    [ -n "$(new_files .)" ] || fail "SIG$signal_name: the new file was never seen"
+    sleep 0.02
+    kill -"$signal_name" "$run"
+    { wait "$run"; } 2>/dev/null || true
+    [ "$(cat out.phy)" = alt ] || fail "SIG$signal_name: out.phy changed"
+    left=$(new_files .)
+    [ -z "$left" ] || fail "SIG$signal_name: left $left"
+done
 
 # The zip: one folder with the program, the rules, the style, the example
 # documents, the README, the licence and the manuals (HTML and PDF); every
