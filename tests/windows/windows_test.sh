@@ -47,6 +47,40 @@ new_files() {
     ls -a "$@" | grep '^\.kalmunex-' || true
 }
 
+# Wine on a busy machine now and then fails to start a program and leaves
+# nothing on either stream, which a fault in the program can give too: every
+# run of kalmunex prints something.  A run that printed nothing is said so
+# and made once more; only the second run's result counts.
+silent() {
+    [ ! -s "$1" ] && [ ! -s "$2" ]
+}
+say_once_more() {
+    echo "$*: nothing printed, as when Wine fails to start; once more"
+}
+
+# The Windows name of a file; winepath is run once more when it gives none.
+windows_name() {
+    for attempt in 1 2; do
+        name=$("$wine" winepath -w "$1" 2>/dev/null | tr -d '\r')
+        if [ "$attempt" -eq 2 ] || [ -n "$name" ]; then break; fi
+        say_once_more "winepath -w $1" >&2
+    done
+    [ -n "$name" ] && printf "%s\n" "$name"
+}
+
+# kalmunex.exe with the arguments in the current folder: standard output to
+# $1, standard error to $1.err, its status in $status.
+windows_kalmunex() {
+    out=$1
+    shift
+    for attempt in 1 2; do
+        status=0
+        "$wine" "$exe" "$@" >"$out" 2>"$out.err" || status=$?
+        if [ "$attempt" -eq 2 ] || ! silent "$out" "$out.err"; then break; fi
+        say_once_more "kalmunex.exe $*"
+    done
+}
+
 # The files of a case, laid out in both folders.
 lay_out() {
     rm -rf "$work/linux" "$work/windows"
@@ -58,12 +92,21 @@ lay_out() {
 }
 
 # Runs both programs with the arguments in their folders and compares what
-# they print, their status and the files they leave.
+# they print, their status and the files they leave.  A Windows run made
+# once more starts from the files as they were before the first.
 same_run() {
     (cd "$work/linux" && status=0 && "$linux" "$@" >../linux.out 2>../linux.err || status=$?
         echo "$status" >../linux.status)
-    (cd "$work/windows" && status=0 && "$wine" "$exe" "$@" >../windows.out 2>../windows.err || status=$?
-        echo "$status" >../windows.status)
+    rm -rf "$work/windows.before"
+    cp -a "$work/windows" "$work/windows.before"
+    for attempt in 1 2; do
+        (cd "$work/windows" && status=0 && "$wine" "$exe" "$@" >../windows.out 2>../windows.err || status=$?
+            echo "$status" >../windows.status)
+        if [ "$attempt" -eq 2 ] || ! silent "$work/windows.out" "$work/windows.err"; then break; fi
+        say_once_more "kalmunex.exe $*"
+        rm -rf "$work/windows"
+        cp -a "$work/windows.before" "$work/windows"
+    done
     for part in out err status; do
         cmp -s "$work/linux.$part" "$work/windows.$part" ||
             fail "kalmunex $*: standard $part differs: $(head -c 400 "$work/windows.$part")"
@@ -81,6 +124,7 @@ same_run -K
 same_run -q buch.mvt -y
 same_run buch.mvt a.phy b.phy
 same_run missing.mvt out.phy
+same_run buch.mvt missing/out.phy  # a name in a folder that does not exist
 same_run buch.mvt buch.mvt
 same_run buch.mvt
 same_run -K buch.mvt buch.phy
@@ -114,29 +158,31 @@ done
 lay_out "$examples/buch.mvt"
 cd "$work/windows"
 same_file=$(printf '\n %%%%  Quelle und Ziel d"urfen nicht identisch sein.\n')
-full=$("$wine" winepath -w buch.mvt 2>/dev/null | tr -d '\r')
+full=$(windows_name buch.mvt) || fail "winepath gave no name for buch.mvt"
 ln buch.mvt hard.phy
 for other in BUCH.MVT '.\buch.mvt' "$full" hard.phy; do
-    [ "$("$wine" "$exe" buch.mvt "$other")" = "$same_file" ] || fail "buch.mvt and $other were not one file"
+    windows_kalmunex same.out buch.mvt "$other"
+    [ "$(cat same.out)" = "$same_file" ] || fail "buch.mvt and $other were not one file: $(cat same.out)"
     cmp -s buch.mvt "$examples/buch.mvt" || fail "buch.mvt changed with $other"
 done
 cp buch.mvt 'Bücher.mvt'
-"$wine" "$exe" -K 'Bücher.mvt' 'Bücher.phy' >unicode.out || fail "Bücher.mvt: $(cat unicode.out)"
+windows_kalmunex unicode.out -K 'Bücher.mvt' 'Bücher.phy'
+[ "$status" -eq 0 ] || fail "Bücher.mvt: $(cat unicode.out)"
 grep -q 'Ausgabe in "Bücher.phy"' unicode.out || fail "the name was not shown as UTF-8: $(cat unicode.out)"
 "$linux" -K buch.mvt linux.phy >/dev/null
 cmp -s 'Bücher.phy' linux.phy || fail "Bücher.phy differs from the Linux build's output"
 printf 'alt\n' >locked.phy
 chmod a-w locked.phy
-status=0
-"$wine" "$exe" buch.mvt locked.phy >locked.out || status=$?
+windows_kalmunex locked.out buch.mvt locked.phy
 [ "$status" -eq 1 ] || fail "a read-only output: status $status"
 grep -q 'Betriebsystem verhindert Ausgabe in "locked.phy"' locked.out || fail "a read-only output: $(cat locked.out)"
 [ "$(cat locked.phy)" = alt ] || fail "the read-only output changed"
 # NUL, the device, is written in place.
-[ "$("$wine" "$exe" buch.mvt NUL | tail -n 1)" = ' %%    Ausgabe in "NUL".' ] ||
-    fail "NUL as output: $("$wine" "$exe" buch.mvt NUL)"
+windows_kalmunex nul.out buch.mvt NUL
+[ "$(tail -n 1 nul.out)" = ' %%    Ausgabe in "NUL".' ] || fail "NUL as output: $(cat nul.out)"
 printf 'alt\n' >kept.phy
-"$wine" "$exe" missing.mvt kept.phy >/dev/null || true
+windows_kalmunex kept.out missing.mvt kept.phy
+grep -q '"missing.mvt" kann nicht gelesen werden' kept.out || fail "a missing input: $(cat kept.out)"
 [ "$(cat kept.phy)" = alt ] || fail "a failed run changed the output"
 leftovers=$(new_files .)
 [ -z "$leftovers" ] || fail "new files were left: $leftovers"
@@ -148,15 +194,16 @@ lay_out "$examples/buch.mvt"
 same_run buch.mvt "$(printf 'a%.0s' $(seq 256))"
 cd "$work/windows"
 refused_con=$(printf '\n %%%%  Betriebsystem verhindert Ausgabe in "con".\n %%%%  Gegebenenfalls Schutz gegen "Uberschreiben entfernen.')
-[ "$("$wine" "$exe" buch.mvt con </dev/null)" = "$refused_con" ] ||
-    fail "con without a console: $("$wine" "$exe" buch.mvt con </dev/null)"
+windows_kalmunex con.out buch.mvt con </dev/null
+[ "$(cat con.out)" = "$refused_con" ] || fail "con without a console: $(cat con.out)"
 
 # An output that is a symbolic link: its target is replaced, in its own
 # folder, and the link stays.
 mkdir sub
 printf 'alt\n' >sub/target.phy
 ln -s sub/target.phy link.phy
-"$wine" "$exe" buch.mvt link.phy >/dev/null || fail "a link as output: status $?"
+windows_kalmunex link.out buch.mvt link.phy
+[ "$status" -eq 0 ] || fail "a link as output: status $status: $(cat link.out)"
 if [ ! -L link.phy ] || [ "$(readlink link.phy)" != sub/target.phy ]; then fail "the link did not stay"; fi
 "$linux" buch.mvt linux.phy >/dev/null
 cmp -s sub/target.phy linux.phy || fail "the link's target was not replaced"
@@ -201,7 +248,8 @@ concurrent_runs 100 ""
 holder=$!
 concurrent_runs 30 " beside an indexer"
 for i in 1 2 3 4 5 6 7 8 9 10; do
-    "$wine" "$exe" in.mvt out.phy >run.out 2>&1 || fail "beside an indexer: $(cat run.out)"
+    windows_kalmunex run.out in.mvt out.phy
+    [ "$status" -eq 0 ] || fail "beside an indexer: $(cat run.out run.out.err)"
 done
 wait "$holder"
 
@@ -350,12 +398,16 @@ cp buch.mvt my.book.mvt
 cp buch.mvt ./-neg.mvt
 # Runs the unpacked kalm2e.cmd, by its path, in this folder of documents
 # (which has no kalmunex.exe), with the stand-ins; its status, and the calls
-# it made.
-kalm2e_cmd=$("$wine" winepath -w "$unpacked/$folder/kalm2e.cmd" 2>/dev/null | tr -d '\r')
+# it made.  Every run prints something or makes a call.
+kalm2e_cmd=$(windows_name "$unpacked/$folder/kalm2e.cmd") || fail "winepath gave no name for kalm2e.cmd"
 chain() {
-    rm -f calls.txt
-    status=0
-    "$wine" cmd /c "$kalm2e_cmd" "$@" >chain.out 2>chain.err || status=$?
+    for attempt in 1 2; do
+        rm -f calls.txt
+        status=0
+        "$wine" cmd /c "$kalm2e_cmd" "$@" >chain.out 2>chain.err || status=$?
+        if [ "$attempt" -eq 2 ] || [ -f calls.txt ] || ! silent chain.out chain.err; then break; fi
+        say_once_more "kalm2e.cmd $*"
+    done
     calls=
     if [ -f calls.txt ]; then calls=$(tr -d '\r' <calls.txt); fi
 }
@@ -370,11 +422,17 @@ export KALMUNEX="stub.exe kalmunex"
 chain -U -D my.book.tex
 [ "$calls" = "$(printf 'kalmunex -u -d my.book.mvt my.book.phy\nmakeindex -o my.book.ind -t my.book.ilg')" ] ||
     fail "kalm2e.cmd -U -D my.book.tex: $calls"
+chain buch.mvt
+[ "$status" -eq 0 ] && [ "$calls" = "$(printf 'kalmunex buch.mvt buch.phy\nmakeindex -o buch.ind -t buch.ilg\nlatex buch')" ] ||
+    fail "kalm2e.cmd buch.mvt: status $status, $calls"
 chain -- -neg
 [ "$(echo "$calls" | head -n 1)" = 'kalmunex .\-neg.mvt .\-neg.phy' ] || fail "kalm2e.cmd -- -neg: $calls"
 KALMUNEX="stub.exe fail" chain -K buch
 [ "$status" -eq 3 ] && [ "$calls" = "fail -K buch.mvt buch.phy" ] ||
     fail "kalm2e.cmd went on after a failed kalmunex: status $status, $calls"
+LATEX="stub.exe fail" chain buch
+[ "$status" -eq 3 ] && [ "$calls" = "$(printf 'kalmunex buch.mvt buch.phy\nmakeindex -o buch.ind -t buch.ilg\nfail buch')" ] ||
+    fail "kalm2e.cmd after a failed LaTeX run: status $status, $calls"
 for call in "2:" "2:-x buch" "2:buch other" "1:nosuchdoc" "0:--help"; do
     wanted=${call%%:*}
     # shellcheck disable=SC2086 # the arguments are split on purpose
