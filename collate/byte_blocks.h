@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "collate/collate.h"
+
 namespace collation_detail {
 
 inline std::uint64_t load_block(const void* bytes) {
@@ -54,14 +56,8 @@ inline std::uint64_t bytes_that_are(std::uint64_t block, unsigned char byte) {
     return ~(((zeroed & ~top_bits) + ~top_bits) | zeroed) & top_bits;
 }
 
-// How many bytes `first` and `second` share from their starts, up to `limit`.
-inline std::size_t shared_length(const char* first, const char* second, std::size_t limit) {
-    std::size_t length = 0;
-    while (length + 8 <= limit && load_block(first + length) == load_block(second + length))
-        length += 8;
-    while (length < limit && first[length] == second[length]) ++length;
-    return length;
-}
+// collate.h's, which rewrite passes shared author text with too.
+using ::shared_length;
 
 }  // namespace collation_detail
 

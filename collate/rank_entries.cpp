@@ -67,6 +67,10 @@ void set_head(member& m, const unsigned char* weights) {
         m.head[part] = read_part(weights + 8 * part);
 }
 
+// How far skip_shared_text walked the lead with a member, and where the
+// member stood then.
+using shared_walk = std::pair<std::size_t, std::size_t>;
+
 // Whether weighing can start afresh at `place` in `text`, which is read
 // from its start: the character before it ends there, as its bytes before
 // `place` alone show, and gives a weight that is no double quote.  No
@@ -195,9 +199,6 @@ struct ranking {
         return true;
     }
 
-    // Where skip_shared_text keeps what it found of each member.
-    mutable std::vector<std::pair<std::size_t, std::size_t>> scratch_walks;
-
     // Whether a group that the member leads is parted from it before its
     // next heads: not where little text is left, as at the end of short
     // lines that differ in their notation all along, where two levels of
@@ -206,7 +207,7 @@ struct ranking {
         return text(lead).size() - lead.cursor.position > 2 * head_length;
     }
 
-    void skip_shared_text(std::span<member> tied) const;
+    void skip_shared_text(std::span<member> tied, std::vector<shared_walk>& walks) const;
     void part_from_lead(std::span<member> tied, std::size_t first, std::vector<char>& starts_new,
                         std::vector<tied_group>& pending) const;
     void order_tied(std::span<member> members, std::vector<char>& starts_new,
@@ -320,8 +321,8 @@ std::size_t last_fresh_place(std::string_view text, std::size_t start, std::size
 // markup): it weighs the same from the same state, so the weights before the
 // cursors still agree.  The probe doubles while it pays and stops once it
 // does not, so comparing costs no more than about twice what it passes
-// over, and a level's weighing besides.
-void ranking::skip_shared_text(std::span<member> tied) const {
+// over, and a level's weighing besides.  `walks` is room for its findings.
+void ranking::skip_shared_text(std::span<member> tied, std::vector<shared_walk>& walks) const {
     const member& lead = tied[0];
     for (const member& m : tied) {
         if (m.cursor.taken != 0 || m.cursor.after_quote != lead.cursor.after_quote) return;
@@ -336,9 +337,7 @@ void ranking::skip_shared_text(std::span<member> tied) const {
         return;
     // Each member is walked to the lead's last fresh place in the probe,
     // which moves back when a member agrees less far; only a member walked
-    // to a later one than the last is walked again.  For each member: how
-    // far the lead was walked with it, and where the member stood then.
-    std::vector<std::pair<std::size_t, std::size_t>>& walks = scratch_walks;
+    // to a later one than the last is walked again.
     for (std::size_t probe = head_length;; probe *= 2) {
         const std::size_t start = lead.cursor.position;
         const std::size_t window_end = std::min(lead_text.size(), start + probe);
@@ -366,9 +365,9 @@ void ranking::skip_shared_text(std::span<member> tied) const {
                                   .second;
         }
         std::size_t passed = fresh - start;
-        tied[0].cursor = {fresh, 0, false, false};
+        tied[0].cursor = {.position = fresh};
         for (std::size_t i = 1; i < tied.size(); ++i)
-            tied[i].cursor = {walks[i].second, 0, false, false};
+            tied[i].cursor = {.position = walks[i].second};
         if (passed < probe / 2) return;
     }
 }
@@ -445,6 +444,7 @@ void ranking::part_from_lead(std::span<member> tied, std::size_t first,
 // `starts_new` each member that weighs more than the one before it.
 void ranking::order_tied(std::span<member> members, std::vector<char>& starts_new,
                          std::vector<tied_group>& pending) const {
+    std::vector<shared_walk> walks;
     while (!pending.empty()) {
         tied_group group = pending.back();
         pending.pop_back();
@@ -453,7 +453,7 @@ void ranking::order_tied(std::span<member> members, std::vector<char>& starts_ne
             part_from_lead(tied, group.first, starts_new, pending);
             continue;
         }
-        if (by != rank_by::reading) skip_shared_text(tied);
+        if (by != rank_by::reading) skip_shared_text(tied, walks);
         for (member& m : tied) weigh_on(m);
         bool all_same = std::all_of(tied.begin(), tied.end(),
                                     [&](const member& m) { return same_head(m, tied[0]); });
@@ -471,7 +471,7 @@ void ranking::order_tied(std::span<member> members, std::vector<char>& starts_ne
 }  // namespace
 
 std::vector<int> rank_entries(const std::vector<std::span<char>>& entries, rank_by by) {
-    const ranking ranks{entries, by, {}};
+    const ranking ranks{entries, by};
     std::vector<member> members;
     members.reserve(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i)

@@ -1,4 +1,23 @@
 // Internal to collate: the first part of the sort, ranking.
+//
+// The ranking's words (rank_entries.cpp, reading_against_lead.h):
+//  - member: an entry while it is ranked, with its cursor (weights.h), its
+//    head and whether its weights have ended;
+//  - head: a member's next 32 weights from its cursor, one level, held as
+//    four numbers that compare as the weights do;
+//  - tied: a group of members whose weights agree up to their cursors, to
+//    be ordered by what follows;
+//  - lead: under -d, the first member of a tied group, from whose key the
+//    others' keys are found to part;
+//  - parted: a group just parted from its lead, which heads order next;
+//  - fresh: a place from which weighing can start anew, since no character
+//    of the weighing straddles it;
+//  - taken: of the character at a cursor, the bytes of its sort form (under
+//    -d, of its key) already weighed;
+//  - reach: one past the last byte that reading an element looked at
+//    (reading_order.h).
+// compare_lines and the comparisons beside it are the definition of the
+// order, in tests/reference/; the program does not link them.
 #ifndef KALMUNEX_COLLATE_RANK_ENTRIES_H
 #define KALMUNEX_COLLATE_RANK_ENTRIES_H
 

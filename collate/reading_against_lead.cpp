@@ -216,11 +216,12 @@ against_lead compare_with_lead(std::string_view lead, weighing_cursor lead_curso
             return {side, lead_cursor, cursor, own_byte == 0};
         }
         if (++lead_cursor.taken == theirs.key_size()) {
-            lead_cursor = {theirs.end, 0, false, lead_cursor.weighed_before || theirs.weighed};
+            lead_cursor = {.position = theirs.end,
+                           .weighed_before = lead_cursor.weighed_before || theirs.weighed};
             theirs_read = false;
         }
         if (++cursor.taken == own.key_size()) {
-            cursor = {own.end, 0, false, cursor.weighed_before || own.weighed};
+            cursor = {.position = own.end, .weighed_before = cursor.weighed_before || own.weighed};
             own_read = false;
         }
     }

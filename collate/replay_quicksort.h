@@ -3,6 +3,7 @@
 #define KALMUNEX_COLLATE_REPLAY_QUICKSORT_H
 
 #include <algorithm>
+#include <cassert>
 #include <span>
 #include <utility>
 #include <vector>
@@ -12,7 +13,7 @@
 // pivot) gives when it compares the slots by their `ordinal`s, and uses
 // nothing of them but the ordinals' order.  That permutation depends only on
 // the signs of the comparisons, so with ordinals from rank_entries it is the
-// one the quicksort gives with compare_lines.
+// one the quicksort gives with compare_lines (tests/reference/).
 //
 // A partition whose pivot holds its range's least ordinal moves nothing but
 // the pivot to the front; one whose pivot is the range's only greatest moves
@@ -44,6 +45,7 @@ void replay_quicksort(std::span<Slot> slots) {
         std::swap(slots[first], slots[middle]);
         const ordinal_type pivot = slots[first].ordinal;
         if (!in_order.empty()) {
+            assert(greatest - least == last - first);  // one known ordinal for each slot
             if (pivot == in_order[least]) {
                 ++least;
                 ++first;

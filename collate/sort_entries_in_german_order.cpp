@@ -1,6 +1,7 @@
 #include "collate/collate.h"
 
 #include <algorithm>
+#include <cassert>
 #include <span>
 #include <utility>
 #include <vector>
@@ -67,7 +68,10 @@ void order_by_reading(const std::vector<std::span<char>>& entries, std::span<int
     std::vector<int> ordinals = rank_entries(members, reading_levels[level]);
     // The ordinals run from 0 without gaps: each group's place is counted.
     std::vector<std::size_t> group_start(run.size() + 1, 0);
-    for (int ordinal : ordinals) ++group_start[static_cast<std::size_t>(ordinal) + 1];
+    for (int ordinal : ordinals) {
+        assert(ordinal >= 0 && static_cast<std::size_t>(ordinal) < run.size());
+        ++group_start[static_cast<std::size_t>(ordinal) + 1];
+    }
     for (std::size_t k = 1; k < group_start.size(); ++k) group_start[k] += group_start[k - 1];
     std::vector<int> ordered(run.size());
     std::vector<std::size_t> next(group_start.begin(), group_start.end() - 1);

@@ -116,9 +116,10 @@ std::size_t plain_bytes_in_block(std::uint64_t block) {
 
 }  // namespace
 
-// compare_lines reads one weighted character ahead to weigh a double quote;
-// here the double quote's place is filled in when the character after it has
-// been found, so every other character is weighed from its own byte alone.
+// compare_lines (the definition, in tests/reference/) reads one weighted
+// character ahead to weigh a double quote; here the double quote's place is
+// filled in when the character after it has been found, so every other
+// character is weighed from its own byte alone.
 std::size_t write_weights(std::string_view line, unsigned char* weights, std::size_t limit,
                           std::size_t* read) {
     const auto* position = reinterpret_cast<const unsigned char*>(line.data());
@@ -216,7 +217,7 @@ bool write_plain_weights_from(std::string_view line, weighing_cursor& cursor,
     if (weighed <= count) {
         std::memcpy(weights, written, weighed);
         std::memset(weights + weighed, zero_weight_byte, count - weighed);
-        cursor = {line.size(), 0, false, false};
+        cursor = {.position = line.size()};
         return true;
     }
     std::memcpy(weights, written, count);
@@ -226,7 +227,7 @@ bool write_plain_weights_from(std::string_view line, weighing_cursor& cursor,
             --beyond;
     std::size_t last = behind;  // the byte of the last weight kept
     while (weightless_table[static_cast<unsigned char>(rest[last - 1])]) --last;
-    cursor = {cursor.position + behind, 0, rest[last - 1] == '"', false};
+    cursor = {.position = cursor.position + behind, .after_quote = rest[last - 1] == '"'};
     return false;
 }
 
@@ -250,16 +251,17 @@ bool write_weights_from(std::string_view line, line_weighing weighing, weighing_
     if (weighing == line_weighing::bytes) {
         weighed_bytes bytes{reinterpret_cast<const unsigned char*>(line.data() + cursor.position)};
         bool ended = write_weights_on(bytes, after_quote, weights, count);
-        cursor = {static_cast<std::size_t>(bytes.position -
-                                           reinterpret_cast<const unsigned char*>(line.data())),
-                  0, after_quote, false};
+        cursor = {.position = static_cast<std::size_t>(
+                      bytes.position - reinterpret_cast<const unsigned char*>(line.data())),
+                  .after_quote = after_quote};
         return ended;
     }
     weighed_characters characters{
         line, weighing, cursor.position, {}, static_cast<unsigned char>(cursor.taken)};
     characters.load();
     bool ended = write_weights_on(characters, after_quote, weights, count);
-    cursor = {characters.position, characters.taken, after_quote, false};
+    cursor = {
+        .position = characters.position, .taken = characters.taken, .after_quote = after_quote};
     return ended;
 }
 

@@ -1,8 +1,8 @@
-// Internal to collate: weight strings.  The weights that compare_lines forms
-// for a line, written out one weight byte (the weight + 128) each, so that
-// two weight strings compare byte by byte, unsigned, as their lines compare,
-// a shorter one continued with zero weights.  One weighted character gives
-// one weight.
+// Internal to collate: weight strings.  The weights that compare_lines (the
+// definition of the order, in tests/reference/) forms for a line, written
+// out one weight byte (the weight + 128) each, so that two weight strings
+// compare byte by byte, unsigned, as their lines compare, a shorter one
+// continued with zero weights.  One weighted character gives one weight.
 #ifndef KALMUNEX_COLLATE_WEIGHTS_H
 #define KALMUNEX_COLLATE_WEIGHTS_H
 

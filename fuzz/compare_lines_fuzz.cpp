@@ -2,10 +2,10 @@
 // its rules state it, here modelled independently of the single pass.
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "checks.h"
 #include "collate/collate.h"
 #include "fuzz_lines.h"
 #include "german_order.h"
@@ -13,10 +13,6 @@
 #include "string_tables.h"
 
 namespace {
-
-void require(bool holds) {
-    if (!holds) std::abort();
-}
 
 // The comparison that the program's sort shows on two different lines: the
 // quicksort leaves a pair in place unless the second sorts first, so sorting
@@ -36,29 +32,18 @@ int fast_sort_order(const std::string& a, const std::string& b, line_weighing we
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::vector<std::string> lines = split_at_nul(data, size);
+    std::vector<std::string> lines = split_into_lines(data, size);
     while (lines.size() < 3) lines.emplace_back();
     const std::string& a = lines[0];
     const std::string& b = lines[1];
     const std::string& c = lines[2];
 
-    int ab = compare_lines(a.c_str(), b.c_str());
-    int bc = compare_lines(b.c_str(), c.c_str());
-    int ac = compare_lines(a.c_str(), c.c_str());
-    require(compare_lines(a.c_str(), a.c_str()) == 0);
-    require(compare_lines(b.c_str(), a.c_str()) == -ab);
-    if (ab <= 0 && bc <= 0) require(ac <= 0);
-    if (ab == 0 && bc == 0) require(ac == 0);
+    int ab = require_order(compare_lines, a, b, c);
     require(ab == model_compare(a, b));
     if (a != b) require(ab == fast_sort_order(a, b, line_weighing::bytes));
 
     // Under -u the sort forms are compared; the same properties hold.
-    int utf8_ab = compare_utf8_lines(a.c_str(), b.c_str());
-    int utf8_bc = compare_utf8_lines(b.c_str(), c.c_str());
-    int utf8_ac = compare_utf8_lines(a.c_str(), c.c_str());
-    require(compare_utf8_lines(b.c_str(), a.c_str()) == -utf8_ab);
-    if (utf8_ab <= 0 && utf8_bc <= 0) require(utf8_ac <= 0);
-    if (utf8_ab == 0 && utf8_bc == 0) require(utf8_ac == 0);
+    int utf8_ab = require_order(compare_utf8_lines, a, b, c);
     require(utf8_sort_form(a).size() <= a.size());
     bool ascii = std::all_of(a.begin(), a.end(),
                              [](char c) { return static_cast<unsigned char>(c) < 0x80; });

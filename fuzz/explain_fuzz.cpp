@@ -3,21 +3,13 @@
 // key shown without -d stands for the line's weights.  The first byte picks
 // the weighing.
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "checks.h"
 #include "collate/collate.h"
 #include "fuzz_lines.h"
 #include "order_levels.h"
-
-namespace {
-
-void require(bool holds) {
-    if (!holds) std::abort();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
@@ -26,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     line_weighing weighing = weighings[data[0] % 3];
     std::string bytes = expand_runs(data + 1, size - 1);
     std::vector<std::string> lines =
-        split_at_nul(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        split_into_lines(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     while (lines.size() < 2) lines.emplace_back();
     // Long lines add nothing that short ones do not reach here, but time.
     for (std::string& line : lines)

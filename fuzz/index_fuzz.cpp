@@ -2,21 +2,17 @@
 // every other one still an entry of makeindex's syntax with as many levels,
 // each key a rank key.
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "checks.h"
 #include "entryfile/entryfile.h"
 #include "fuzz_lines.h"
 #include "index/index.h"
 #include "parse_index_entry.h"
 
 namespace {
-
-void require(bool holds) {
-    if (!holds) std::abort();
-}
 
 bool is_rank_key(std::string_view key) {
     if (!key.empty() && ((key[0] >= 'a' && key[0] <= 'z') || key[0] == '*')) key.remove_prefix(1);
@@ -31,11 +27,10 @@ bool is_rank_key(std::string_view key) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string bytes = expand_runs(data, size);
     std::vector<std::string> lines =
-        split_at_nul(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        split_into_lines(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     if (lines.size() > 64) lines.resize(64);
     std::vector<std::size_t> numbers;
     for (std::string& line : lines) {
-        std::erase(line, '\n');
         line.insert(0, "\\indexentry");
         numbers.push_back(numbers.size() + 1);
     }

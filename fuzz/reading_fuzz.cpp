@@ -2,20 +2,16 @@
 // one its plain reference gives.
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "checks.h"
 #include "collate/collate.h"
 #include "fuzz_lines.h"
 #include "german_order.h"
 #include "string_tables.h"
 
 namespace {
-
-void require(bool holds) {
-    if (!holds) std::abort();
-}
 
 std::vector<std::string> sorted_by_reading(std::vector<std::string> lines) {
     sort_entries_in_german_order(lines, line_weighing::reading);
@@ -27,19 +23,15 @@ std::vector<std::string> sorted_by_reading(std::vector<std::string> lines) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string bytes = expand_runs(data, size);
     std::vector<std::string> lines =
-        split_at_nul(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        split_into_lines(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     if (lines.size() > 32) lines.resize(32);
     while (lines.size() < 3) lines.emplace_back();
 
     const std::string& a = lines[0];
     const std::string& b = lines[1];
     const std::string& c = lines[2];
-    int ab = compare_reading_lines(a.c_str(), b.c_str());
-    int bc = compare_reading_lines(b.c_str(), c.c_str());
-    int ac = compare_reading_lines(a.c_str(), c.c_str());
-    require(compare_reading_lines(b.c_str(), a.c_str()) == -ab);
+    int ab = require_order(compare_reading_lines, a, b, c);
     require((ab == 0) == (a == b));  // total: only the same line is equal
-    if (ab <= 0 && bc <= 0) require(ac <= 0);
 
     std::vector<std::string> sorted = sorted_by_reading(lines);
     for (std::size_t i = 0; i + 1 < sorted.size(); ++i)

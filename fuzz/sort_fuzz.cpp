@@ -1,10 +1,10 @@
 // The fast sort must leave the entries in exactly the plain quicksort's order,
 // by bytes or, when the first byte is odd, under -u.
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "checks.h"
 #include "collate/collate.h"
 #include "fuzz_lines.h"
 #include "german_order.h"
@@ -13,7 +13,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     bool utf8 = data[0] & 1;
-    std::vector<std::string> entries = split_at_nul(data + 1, size - 1);
+    std::vector<std::string> entries = split_into_lines(data + 1, size - 1);
     // Weightless digits tell apart entries that weigh the same, so that any
     // change of their order shows.
     static const char tag_digits[] = " '-@\\^`{}~";
@@ -24,6 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     sort_entries(plain, 0, static_cast<int>(plain.size()) - 1,
                  utf8 ? compare_utf8_lines : compare_lines);
     sort_entries_in_german_order(entries, utf8 ? line_weighing::utf8 : line_weighing::bytes);
-    if (entries != plain) std::abort();
+    require(entries == plain);
     return 0;
 }

@@ -3,11 +3,11 @@
 // -K, bit 0), write.
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "checks.h"
 #include "collate/collate.h"
 #include "entryfile/entryfile.h"
 #include "fuzz_lines.h"
@@ -16,10 +16,6 @@
 #include "rewrite/rewrite.h"
 
 namespace {
-
-void require(bool holds) {
-    if (!holds) std::abort();
-}
 
 std::FILE* stream_holding(std::string_view bytes) {
     std::FILE* stream = std::tmpfile();

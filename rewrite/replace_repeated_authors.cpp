@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
-#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -25,19 +24,6 @@ std::array<bool, 256> make_author_neutral_table() {
 }
 
 const std::array<bool, 256> author_neutral_table = make_author_neutral_table();
-
-// How many bytes the two texts share from `first` and `second` on, up to
-// `first_end` in the first text, eight at a time where they can.
-std::size_t common_length(std::string_view first_text, std::size_t first, std::size_t first_end,
-                          std::string_view second_text, std::size_t second) {
-    std::size_t limit = std::min(first_end - first, second_text.size() - second);
-    const char* a = first_text.data() + first;
-    const char* b = second_text.data() + second;
-    std::size_t length = 0;
-    while (length + 8 <= limit && load_block(a + length) == load_block(b + length)) length += 8;
-    while (length < limit && a[length] == b[length]) ++length;
-    return length;
-}
 
 // Gathers the characters of `text` from `at` up to `end` that are not
 // author neutral into `kept`, until it holds `wanted`; moves `at` behind the
@@ -72,7 +58,8 @@ bool same_author(std::string_view entry, std::string_view previous) {
     char own[squeezed_chunk];
     char theirs[squeezed_chunk];
     for (;;) {
-        std::size_t common = common_length(entry, in_entry, end, previous, in_previous);
+        std::size_t common = shared_length(entry.data() + in_entry, previous.data() + in_previous,
+                                           std::min(end - in_entry, previous.size() - in_previous));
         in_entry += common;
         in_previous += common;
         if (in_entry == end) return true;

@@ -1,5 +1,6 @@
 #include "rewrite/rewrite.h"
 
+#include <cassert>
 #include <cstring>
 #include <string_view>
 
@@ -39,6 +40,7 @@ std::size_t strip_keys_of(std::span<char> entry) {
             // The character after the key end is copied as it is: a '}'
             // there begins no key end.
             text[write++] = text[read++];
+            assert(write <= read);
         } else {
             copy_up_to(read + 1);
         }

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds and runs every test: a bounded run of each fuzz target, the whole
 # suite under AddressSanitizer and UndefinedBehaviorSanitizer, the suite in
-# the warnings-as-errors build (LaTeX chain, manuals, packages included), and
-# the runs of the binary with the portable output, and the Windows build
-# under Wine.
+# an optimised build with the asserts on, the suite in the warnings-as-errors
+# build with them off, as kalmunex ships (LaTeX chain, manuals, packages
+# included), the runs of the binary with the portable output, and the Windows
+# build under Wine.  The fuzz targets, the sanitizers and the portable output
+# run with the asserts on too.
 # First installs, with apt-get, whatever of it a Debian machine lacks.
 #
 # KALMUNEX_FUZZ_SECONDS sets each fuzz target's time (default 60).
@@ -28,6 +30,7 @@ fi
 
 fuzz/run.sh "${KALMUNEX_FUZZ_SECONDS:-60}"
 cmake --workflow --preset sanitize
+cmake --workflow --preset asserts
 cmake --workflow --preset ci
 # The runs of the binary once more, with the output replaced the way other
 # systems than Linux replace it; and kalmunex.exe under Wine beside the

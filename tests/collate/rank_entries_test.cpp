@@ -12,6 +12,7 @@
 #include "entryfile/entryfile.h"
 #include "german_order.h"
 #include "reading_order.h"
+#include "string_tables.h"
 
 namespace {
 
@@ -60,18 +61,11 @@ void expect_ranked(const table& lines, rank_by by) {
     for (std::size_t k = 0; k < sorted.size(); ++k) ASSERT_EQ(sorted[k], static_cast<int>(k));
 }
 
-// Lines of a few pieces each, that weigh the same or nearly so in many ways.
-table random_table(std::mt19937& random, const std::vector<std::string>& pieces, std::size_t size,
-                   std::size_t longest) {
+// Random lines, about half of them behind a prefix that they share.
+table prefixed_table(std::mt19937& random, const std::vector<std::string>& pieces, std::size_t size,
+                     std::size_t longest) {
     const std::string prefix(static_cast<std::size_t>(random() % 70), 'P');
-    table lines;
-    for (std::size_t i = 0; i < size; ++i) {
-        std::string line = random() % 2 ? prefix : "";
-        std::size_t length = random() % (longest + 1);
-        for (std::size_t k = 0; k < length; ++k) line += pieces[random() % pieces.size()];
-        lines.push_back(line);
-    }
-    return lines;
+    return random_table(random, pieces, size, longest, prefix);
 }
 
 TEST(RankEntries, OrdinalsOrderAsTheComparison) {
@@ -80,7 +74,7 @@ TEST(RankEntries, OrdinalsOrderAsTheComparison) {
                                              "!",  "\"\"", "-",     "b",  "",  "\xff", "#"};
     std::mt19937 random(20261218);
     for (int round = 0; round < 400; ++round) {
-        table lines = random_table(random, pieces, 60, 1 + random() % 40);
+        table lines = prefixed_table(random, pieces, 60, 1 + random() % 40);
         expect_ranked(lines, rank_by::weights);
     }
 }
@@ -92,7 +86,7 @@ TEST(RankEntries, Utf8OrdinalsOrderAsTheComparison) {
         "\xc3", " ",        "\xe2\x80\x93", "{"};
     std::mt19937 random(5);
     for (int round = 0; round < 400; ++round) {
-        table lines = random_table(random, pieces, 60, 1 + random() % 40);
+        table lines = prefixed_table(random, pieces, 60, 1 + random() % 40);
         expect_ranked(lines, rank_by::utf8_weights);
     }
 }
@@ -205,7 +199,7 @@ const std::vector<std::string>& reading_pieces() {
 TEST(RankEntries, ReadingElementsLookLittleAhead) {
     const std::vector<std::string>& pieces = reading_pieces();
     std::mt19937 random(5);
-    for (const std::string& line : random_table(random, pieces, 2000, 11)) {
+    for (const std::string& line : prefixed_table(random, pieces, 2000, 11)) {
         std::size_t position = 0;
         bool weighed = false;
         for (;;) {
@@ -245,7 +239,7 @@ TEST(RankEntries, ReadingOrdinalsOrderAsTheFirstLevel) {
     const std::vector<std::string>& pieces = reading_pieces();
     std::mt19937 random(22);
     for (int round = 0; round < 300; ++round) {
-        table lines = random_table(random, pieces, 50, 1 + random() % 30);
+        table lines = prefixed_table(random, pieces, 50, 1 + random() % 30);
         expect_ranked(lines, rank_by::reading);
         expect_ranked(lines, rank_by::bytes);
     }

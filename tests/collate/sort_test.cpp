@@ -93,19 +93,12 @@ TEST(SortEntries, FastSortKeepsThePlainSortsPermutation) {
                                              "!",  "\"\"", "-",     "b",  "",  "\xff"};
     std::mt19937 random(20261218);
     for (int round = 0; round < 2000; ++round) {
-        int size = static_cast<int>(random() % 301);
-        int piece_count = 1 + static_cast<int>(random() % 5);  // few pieces: many equal lines
-        table entries;
-        for (int i = 0; i < size; ++i) {
-            std::string line;
-            int length = static_cast<int>(random() % (piece_count + 1));
-            for (int k = 0; k < length; ++k) line += pieces[random() % pieces.size()];
-            entries.push_back(line);
-        }
+        std::size_t size = random() % 301;
+        std::size_t piece_count = 1 + random() % 5;  // few pieces: many equal lines
+        table entries = random_table(random, pieces, size, piece_count);
         // Tag each line invisibly (weightless blanks) so that a changed
         // permutation of equal lines shows.
-        for (int i = 0; i < size; ++i)
-            entries[i] += std::string(static_cast<std::size_t>(i % 7), ' ');
+        for (std::size_t i = 0; i < size; ++i) entries[i] += std::string(i % 7, ' ');
         ASSERT_EQ(sort_fast(entries), sort_plainly(entries)) << "round " << round;
     }
 }
@@ -239,13 +232,22 @@ TEST(SortByReading, TheOrderAGermanReaderExpects) {
         {"caa", "c\\\" r", "c\\\" {s}", "cz"},
         {"Mud", "M\\\" uller", "Muff"},
         {"Stra\\ss e", "Strasse2"},
+        {"Stra\\\"se", "Strasra"},  // \" on a letter that takes no umlaut is the letter
         // Equal at the first level: -u's order, then the bytes.
         {"Hauptbahnhof", "Haupt\"-bahnhof"},
         {"M\"uller", "M\\\"uller", "Mueller", "Müller"},
         {"{{de}{Gaulle}}", "{{De}{Gaulle}}"},
-        // Typographic spaces and dashes are blanks and hyphens.
+        // babel's ligature break and quotes weigh nothing.
+        {"Aufa", "Auf\"|lage", "Auflb"},
+        {"Aufa", "Auf\"'lage", "Auflb"},
+        {"Aufa", "Auf\"<lage", "Auflb"},
+        {"Aufa", "Auf\">lage", "Auflb"},
+        // Typographic spaces and dashes are blanks and hyphens: a word break,
+        // before any letter.  The zero-width space is no space.
         {"Karl\u00a0May", "Karlsbad"},
         {"Ost\u2013West", "Ostende"},
+        {"Karl\u2000May", "Karl\u200aMay", "Karl\u2010May", "Karl\u2015May", "Karl\u202fMay",
+         "Karla", "Karl\u200bMay"},
         // What stands before and after the characters is no break.
         {" Abel", "Abel -", "{Abel}", "Abel!"},
         // A hidden key takes part where it stands.
@@ -272,13 +274,7 @@ TEST(SortByReading, AgreesWithTheDefinition) {
         "\\emph{", "}", "{",  "\"-",   "!",   "ü",  "\\,",   "z",  "de ", "'", "{}", "\\\" ", "Z"};
     std::mt19937 random(2022);
     for (int round = 0; round < 300; ++round) {
-        table lines;
-        std::size_t count = random() % 60;
-        for (std::size_t i = 0; i < count; ++i) {
-            std::string line;
-            for (std::size_t k = random() % 8; k > 0; --k) line += pieces[random() % pieces.size()];
-            lines.push_back(line);
-        }
+        table lines = random_table(random, pieces, random() % 60, 7);
         table expected = lines;
         std::sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
             return compare_reading_lines(a.c_str(), b.c_str()) < 0;

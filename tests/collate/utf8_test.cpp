@@ -151,14 +151,8 @@ TEST(SortByUtf8, FastSortKeepsThePlainSortsPermutation) {
         "Ø", "O",  "\xf0\x9f\x98\x80", "a",     "\""};
     std::mt19937 random(11);
     for (int round = 0; round < 1000; ++round) {
-        int size = static_cast<int>(random() % 120);
-        table entries;
-        for (int i = 0; i < size; ++i) {
-            std::string line;
-            int length = static_cast<int>(random() % 6);
-            for (int k = 0; k < length; ++k) line += pieces[random() % pieces.size()];
-            entries.push_back(line + std::string(static_cast<std::size_t>(i % 5), '~'));
-        }
+        table entries = random_table(random, pieces, random() % 120, 5);
+        for (std::size_t i = 0; i < entries.size(); ++i) entries[i] += std::string(i % 5, '~');
         ASSERT_EQ(sort_by_utf8(entries), sort_plainly_by_forms(entries)) << "round " << round;
     }
 }

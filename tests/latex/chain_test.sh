@@ -253,6 +253,24 @@ perl mixed.pl >mixed.out 2>&1 || fail "the rules on mixed.mvt: $(cat mixed.out)"
 [ "$(cat mixed.phy)" = '\kalmunexrecord{{Index}{Ida}}{Ein \indexentry im Titel}' ] ||
     fail "latexmk rules: mixed.phy holds: $(cat mixed.phy)"
 grep -q '(1 entries accepted, 0 rejected)' mixed.ilg || fail "latexmk rules: mixed.ilg: $(cat mixed.ilg)"
+# A failing makeindex fails the rule with its status.
+cat >failing-makeindex <<'STUB'
+#!/bin/sh
+cat >/dev/null
+exit 3
+STUB
+chmod +x failing-makeindex
+cat >failing.pl <<PL
+our \$makeindex = './failing-makeindex %O -o %D %S';
+sub add_cus_dep {}
+our @generated_exts;
+our \$clean_full_ext = '';
+do '$rules' or die "rules: \$!\$@";
+exit kalmunex_mvt_to_ind('mixed');
+PL
+status=0
+perl failing.pl >failing.out 2>&1 || status=$?
+[ "$status" -eq 3 ] || fail "latexmk rules: a failing makeindex gave status $status: $(cat failing.out)"
 # Unset, $kalmunex is the kalmunex.exe beside the rules, as in the Windows
 # zip unpacked into any folder.
 beside="$work/Programme für TeX"
@@ -279,6 +297,30 @@ latexmk -C buch >/dev/null 2>&1
 for made in buch.phy buch.kix buch.ind buch.ilg buch.mvt; do
     [ ! -e "$made" ] || fail "latexmk -C left $made"
 done
+
+# Surnames with "s and with makeindex's own characters: the index entry
+# quotes " ! @ |, makeindex shows them as typed, and kalmunex -i reads "s as
+# the letter it is.
+enter style
+cat >names.tex <<'TEX'
+\documentclass{article}
+\usepackage[ngerman]{babel}
+\usepackage{kalmunex}
+\begin{document}
+\kalmunexbook{Stra"sburger}{Anna}{Atlas}
+\kalmunexbook{Ab|Cd!Ef@Gh"xy}{Otto}{Buch}
+Text.
+\end{document}
+TEX
+latex -interaction=nonstopmode names >/dev/null 2>&1 || fail "names.tex: $(tail -n 20 names.log)"
+[ "$(grep '^\\indexentry' names.mvt)" = '\indexentry{Stra""sburger}{1}
+\indexentry{Ab"|Cd"!Ef"@Gh""xy}{1}' ] || fail "names.mvt: $(cat names.mvt)"
+grep '^\\indexentry' names.mvt | makeindex -q -o names.ind
+grep -qFx '  \item Ab|Cd!Ef@Gh"xy, 1' names.ind && grep -qFx '  \item Stra"sburger, 1' names.ind ||
+    fail "names.ind: $(cat names.ind)"
+"$kalmunex" -i names.mvt names.kix >/dev/null || fail "kalmunex -i names.mvt"
+[ "$(cat names.kix)" = '\indexentry{s0000002@Stra""sburger}{1}
+\indexentry{a0000001@Ab"|Cd"!Ef"@Gh""xy}{1}' ] || fail "names.kix: $(cat names.kix)"
 
 # The UTF-8 document through kalm2e -u: the list as under -d; without -d
 # makeindex gets the \indexentry lines as they are, and no .kix is made.

@@ -41,7 +41,8 @@ TEST(Links, LinksToTheOutput) {
 }
 
 // In a sticky folder that everyone may write, a link of another user is
-// not followed, as the kernel would not follow it for a plain redirection.
+// not followed, as the kernel would not follow it for a plain redirection;
+// the user's own links and the folder owner's are.
 TEST(Links, ProtectedLinksAreNotFollowed) {
     if (geteuid() != 0) GTEST_SKIP() << "only root can give a link to another user";
     scratch_directory directory;
@@ -59,6 +60,13 @@ TEST(Links, ProtectedLinksAreNotFollowed) {
 
     // The user's own link is followed.
     lchown(link.c_str(), 0, 0);
+    EXPECT_EQ(run_binary(directory, {"in.mvt", "shared/out.phy"}).status, 0);
+    EXPECT_EQ(directory.read("thesis.tex"), "a\nb\n");
+
+    // So is a link of another user who owns the folder.
+    directory.write("thesis.tex", "meine Arbeit\n");
+    chown((directory.path() / "shared").c_str(), 65534, 65534);
+    lchown(link.c_str(), 65534, 65534);
     EXPECT_EQ(run_binary(directory, {"in.mvt", "shared/out.phy"}).status, 0);
     EXPECT_EQ(directory.read("thesis.tex"), "a\nb\n");
 }

@@ -17,7 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // Names that cannot be an output are refused before anything is read;
-// names that can, however long, are written.
+// names that can, however long, are written.  A chain of links is followed
+// as far as the kernel follows one, 40 links.
 TEST(Refused, NamesAtTheEdges) {
     scratch_directory directory;
     directory.write("in.mvt", "b\na\n");
@@ -26,10 +27,20 @@ TEST(Refused, NamesAtTheEdges) {
     fs::create_symlink("folder/", directory.path() / "to-folder.phy");
     fs::create_symlink("loop-b.phy", directory.path() / "loop-a.phy");
     fs::create_symlink("loop-a.phy", directory.path() / "loop-b.phy");
+    // Chains of links to the output and to its folder.
+    auto chain_link = [](int link) { return "chain-" + std::to_string(link) + ".phy"; };
+    auto folder_link = [](int link) { return "into-" + std::to_string(link); };
+    for (int link = 0; link < 40; ++link) {
+        fs::create_symlink(chain_link(link + 1), directory.path() / chain_link(link));
+        fs::create_symlink(folder_link(link + 1), directory.path() / folder_link(link));
+    }
+    fs::create_symlink("chain-end.phy", directory.path() / chain_link(40));
+    fs::create_symlink("folder", directory.path() / folder_link(40));
     const std::string too_long(300, 'n');
     for (const std::string& name :
          {std::string(""), std::string("in.mvt/x.phy"), std::string("into-missing.phy"),
-          std::string("to-folder.phy"), std::string("loop-a.phy"), too_long, std::string("folder/"),
+          std::string("to-folder.phy"), std::string("loop-a.phy"), std::string("loop-a.phy/x.phy"),
+          chain_link(0), folder_link(0) + "/x.phy", too_long, std::string("folder/"),
           std::string("missing/x.phy")}) {
         binary_result result = run_binary(directory, {"in.mvt", name});
         EXPECT_EQ(result.status, 1) << name;
@@ -40,6 +51,10 @@ TEST(Refused, NamesAtTheEdges) {
     const std::string longest(255, 'l');
     EXPECT_EQ(run_binary(directory, {"in.mvt", longest}).status, 0);
     EXPECT_EQ(directory.read(longest), "a\nb\n");
+    EXPECT_EQ(run_binary(directory, {"in.mvt", chain_link(1)}).status, 0);  // 40 links
+    EXPECT_EQ(directory.read("chain-end.phy"), "a\nb\n");
+    EXPECT_EQ(run_binary(directory, {"in.mvt", folder_link(1) + "/x.phy"}).status, 0);
+    EXPECT_EQ(directory.read("folder/x.phy"), "a\nb\n");
 }
 
 // Root passes every permission test, so these run as the user nobody.

@@ -105,6 +105,24 @@ TEST(Replace, NamedNewFile) {
     EXPECT_EQ(names_in(directory.path()), (std::vector<std::string>{"in.mvt", "out.phy"}));
 }
 
+// The new file is on the disk before it takes the output's name, and that
+// name once its folder is: a crash leaves the old text or the new one.
+TEST(Replace, TheNewFileIsSyncedAndThenItsFolder) {
+    if (address_sanitized) GTEST_SKIP() << "the sanitizer's runtime must be loaded first";
+    scratch_directory directory;
+    scratch_directory records;
+    const fs::path syncs = records.path() / "syncs.txt";
+    directory.write("in.mvt", "b\na\n");
+    directory.write("out.phy", old_output);
+    for (const char* output : {"out.phy", "new.phy"}) {
+        fs::remove(syncs);
+        run_setting recorded = with_faults("KALMUNEX_RECORD_SYNCS='" + syncs.string() + "'");
+        EXPECT_EQ(run_binary(directory, {"in.mvt", output}, recorded).status, 0) << output;
+        EXPECT_EQ(directory.read(output), "a\nb\n") << output;
+        EXPECT_EQ(read_file(syncs), "file\nfolder\n") << output;
+    }
+}
+
 // 80 MB that the runs below write to a named new file, which they are
 // signalled while it is there.
 class signalled_runs {

@@ -4,6 +4,8 @@
 #ifndef KALMUNEX_REFERENCE_STRING_TABLES_H
 #define KALMUNEX_REFERENCE_STRING_TABLES_H
 
+#include <cstddef>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,23 @@ inline void replace_repeated_authors(std::vector<std::string>& lines, bool as_re
     entry_table table = make_entry_table(lines);
     replace_repeated_authors(table.entries, as_read);
     lines = texts_of(table.entries);
+}
+
+// `size` lines of up to `longest` pieces each, drawn from `pieces`: lines of
+// few pieces weigh the same or nearly so in many ways.  With a `prefix`,
+// about half of the lines begin with it.
+inline std::vector<std::string> random_table(std::mt19937& random,
+                                             const std::vector<std::string>& pieces,
+                                             std::size_t size, std::size_t longest,
+                                             const std::string& prefix = "") {
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < size; ++i) {
+        std::string line = !prefix.empty() && random() % 2 ? prefix : "";
+        std::size_t length = random() % (longest + 1);
+        for (std::size_t k = 0; k < length; ++k) line += pieces[random() % pieces.size()];
+        lines.push_back(line);
+    }
+    return lines;
 }
 
 #endif

@@ -70,6 +70,17 @@ TEST(RepeatedAuthors, KeptWithoutTheOption) {
                                           "{{M\\\"uller}{Hans}}{Gedichte}\n");
 }
 
+// Empty author groups grow the most, into all the room behind the entry,
+// and the NUL behind the new text still ends it short of the entry read
+// after it.
+TEST(RepeatedAuthors, TheLargestGrowthStaysInItsRoom) {
+    scratch_directory directory;
+    directory.write("buch.mvt", "{{}{}}b\n{{}{}}a\nz\n");
+    binary_result result = run_binary(directory, {"-K", "buch.mvt", "buch.phy"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(directory.read("buch.phy"), "{{}{}}a\n{\\Ikillname{}}b\nz\n");
+}
+
 TEST(RepeatedAuthors, KillingToStandardOutput) {
     scratch_directory directory;
     directory.write("buch.mvt", "{{Ott}{Hans}}{B}\n{{Ott}{Hans}}{A}\n");

@@ -2,6 +2,8 @@
 //   KALMUNEX_FAIL_STAT=NAME        stat and fstatat of NAME fail with ENOMEM;
 //   KALMUNEX_FAIL_FSTAT=1          fstat fails with EIO;
 //   KALMUNEX_FAIL_SYNC=1           fdatasync and fsync fail with EIO;
+//   KALMUNEX_RECORD_SYNCS=FILE     each fdatasync and fsync adds a line to
+//                                  FILE: "file" or "folder", what it syncs;
 //   KALMUNEX_FAIL_CLOSE=1          fclose closes, then fails with EIO;
 //   KALMUNEX_NO_UNNAMED_FILES=1    opening an unnamed file (O_TMPFILE) fails
 //                                  with EOPNOTSUPP, as where there are none;
@@ -88,14 +90,32 @@ extern "C" int fstat64(int descriptor, struct stat64* status) {
     return fstat(descriptor, reinterpret_cast<struct stat*>(status));
 }
 
+namespace {
+
+void record_sync(int descriptor) {
+    const char* record = std::getenv("KALMUNEX_RECORD_SYNCS");
+    if (record == nullptr) return;
+    struct stat status;
+    const char* what =
+        fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode) ? "folder\n" : "file\n";
+    int file = open(record, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (file < 0) return;
+    [[maybe_unused]] ssize_t written = write(file, what, std::strlen(what));
+    close(file);
+}
+
+}  // namespace
+
 extern "C" int fdatasync(int descriptor) {
     static const auto real_fdatasync = real<int (*)(int)>("fdatasync");
+    record_sync(descriptor);
     if (asked("KALMUNEX_FAIL_SYNC")) return fail_with(EIO);
     return real_fdatasync(descriptor);
 }
 
 extern "C" int fsync(int descriptor) {
     static const auto real_fsync = real<int (*)(int)>("fsync");
+    record_sync(descriptor);
     if (asked("KALMUNEX_FAIL_SYNC")) return fail_with(EIO);
     return real_fsync(descriptor);
 }

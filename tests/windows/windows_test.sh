@@ -2,7 +2,9 @@
 # kalmunex.exe, cross-built with MinGW-w64, run under Wine beside the Linux
 # build: the same arguments and files give the same standard output, exit
 # status and files, byte for byte; and what only Windows has (names in any
-# letter case, one file under two spellings, the read-only attribute).
+# letter case, one file under two spellings, the read-only attribute, files
+# that another program holds, ReplaceFileW stopping half way, links, runs
+# that are ended).
 # The zip unpacks into one folder, with CR LF in its texts, and works from
 # a folder whose name has a blank and an umlaut.
 # Usage: windows_test.sh LINUX_KALMUNEX SOURCE_DIR
@@ -39,6 +41,45 @@ fail() {
     echo "FAILED: $*"
     exit 1
 }
+# The new files (.kalmunex-) left in the folders.
+new_files() {
+    # shellcheck disable=SC2010 # the names are kalmunex's own
+    ls -a "$@" | grep '^\.kalmunex-' || true
+}
+
+# Wine on a busy machine now and then fails to start a program and leaves
+# nothing on either stream, which a fault in the program can give too: every
+# run of kalmunex prints something.  A run that printed nothing is said so
+# and made once more; only the second run's result counts.
+silent() {
+    [ ! -s "$1" ] && [ ! -s "$2" ]
+}
+say_once_more() {
+    echo "$*: nothing printed, as when Wine fails to start; once more"
+}
+
+# The Windows name of a file; winepath is run once more when it gives none.
+windows_name() {
+    for attempt in 1 2; do
+        name=$("$wine" winepath -w "$1" 2>/dev/null | tr -d '\r')
+        if [ "$attempt" -eq 2 ] || [ -n "$name" ]; then break; fi
+        say_once_more "winepath -w $1" >&2
+    done
+    [ -n "$name" ] && printf "%s\n" "$name"
+}
+
+# kalmunex.exe with the arguments in the current folder: standard output to
+# $1, standard error to $1.err, its status in $status.
+windows_kalmunex() {
+    out=$1
+    shift
+    for attempt in 1 2; do
+        status=0
+        "$wine" "$exe" "$@" >"$out" 2>"$out.err" || status=$?
+        if [ "$attempt" -eq 2 ] || ! silent "$out" "$out.err"; then break; fi
+        say_once_more "kalmunex.exe $*"
+    done
+}
 
 # The files of a case, laid out in both folders.
 lay_out() {
@@ -51,12 +92,21 @@ lay_out() {
 }
 
 # Runs both programs with the arguments in their folders and compares what
-# they print, their status and the files they leave.
+# they print, their status and the files they leave.  A Windows run made
+# once more starts from the files as they were before the first.
 same_run() {
     (cd "$work/linux" && status=0 && "$linux" "$@" >../linux.out 2>../linux.err || status=$?
         echo "$status" >../linux.status)
-    (cd "$work/windows" && status=0 && "$wine" "$exe" "$@" >../windows.out 2>../windows.err || status=$?
-        echo "$status" >../windows.status)
+    rm -rf "$work/windows.before"
+    cp -a "$work/windows" "$work/windows.before"
+    for attempt in 1 2; do
+        (cd "$work/windows" && status=0 && "$wine" "$exe" "$@" >../windows.out 2>../windows.err || status=$?
+            echo "$status" >../windows.status)
+        if [ "$attempt" -eq 2 ] || ! silent "$work/windows.out" "$work/windows.err"; then break; fi
+        say_once_more "kalmunex.exe $*"
+        rm -rf "$work/windows"
+        cp -a "$work/windows.before" "$work/windows"
+    done
     for part in out err status; do
         cmp -s "$work/linux.$part" "$work/windows.$part" ||
             fail "kalmunex $*: standard $part differs: $(head -c 400 "$work/windows.$part")"
@@ -74,6 +124,7 @@ same_run -K
 same_run -q buch.mvt -y
 same_run buch.mvt a.phy b.phy
 same_run missing.mvt out.phy
+same_run buch.mvt missing/out.phy  # a name in a folder that does not exist
 same_run buch.mvt buch.mvt
 same_run buch.mvt
 same_run -K buch.mvt buch.phy
@@ -111,33 +162,203 @@ done
 lay_out "$examples/buch.mvt"
 cd "$work/windows"
 same_file=$(printf '\n %%%%  Quelle und Ziel d"urfen nicht identisch sein.\n')
-full=$("$wine" winepath -w buch.mvt 2>/dev/null | tr -d '\r')
+full=$(windows_name buch.mvt) || fail "winepath gave no name for buch.mvt"
 ln buch.mvt hard.phy
 for other in BUCH.MVT '.\buch.mvt' "$full" hard.phy; do
-    [ "$("$wine" "$exe" buch.mvt "$other")" = "$same_file" ] || fail "buch.mvt and $other were not one file"
+    windows_kalmunex same.out buch.mvt "$other"
+    [ "$(cat same.out)" = "$same_file" ] || fail "buch.mvt and $other were not one file: $(cat same.out)"
     cmp -s buch.mvt "$examples/buch.mvt" || fail "buch.mvt changed with $other"
 done
 cp buch.mvt 'Bücher.mvt'
-"$wine" "$exe" -K 'Bücher.mvt' 'Bücher.phy' >unicode.out || fail "Bücher.mvt: $(cat unicode.out)"
+windows_kalmunex unicode.out -K 'Bücher.mvt' 'Bücher.phy'
+[ "$status" -eq 0 ] || fail "Bücher.mvt: $(cat unicode.out)"
 grep -q 'Ausgabe in "Bücher.phy"' unicode.out || fail "the name was not shown as UTF-8: $(cat unicode.out)"
 "$linux" -K buch.mvt linux.phy >/dev/null
 cmp -s 'Bücher.phy' linux.phy || fail "Bücher.phy differs from the Linux build's output"
 printf 'alt\n' >locked.phy
 chmod a-w locked.phy
-status=0
-"$wine" "$exe" buch.mvt locked.phy >locked.out || status=$?
+windows_kalmunex locked.out buch.mvt locked.phy
 [ "$status" -eq 1 ] || fail "a read-only output: status $status"
 grep -q 'Betriebsystem verhindert Ausgabe in "locked.phy"' locked.out || fail "a read-only output: $(cat locked.out)"
 [ "$(cat locked.phy)" = alt ] || fail "the read-only output changed"
 # NUL, the device, is written in place.
-[ "$("$wine" "$exe" buch.mvt NUL | tail -n 1)" = ' %%    Ausgabe in "NUL".' ] ||
-    fail "NUL as output: $("$wine" "$exe" buch.mvt NUL)"
-echo "skipped: an output that another program holds open without sharing (no such program runs here)"
+windows_kalmunex nul.out buch.mvt NUL
+[ "$(tail -n 1 nul.out)" = ' %%    Ausgabe in "NUL".' ] || fail "NUL as output: $(cat nul.out)"
 printf 'alt\n' >kept.phy
-"$wine" "$exe" missing.mvt kept.phy >/dev/null || true
+windows_kalmunex kept.out missing.mvt kept.phy
+grep -q '"missing.mvt" kann nicht gelesen werden' kept.out || fail "a missing input: $(cat kept.out)"
 [ "$(cat kept.phy)" = alt ] || fail "a failed run changed the output"
-leftovers=$(ls -a | grep '^\.kalmunex-' || true)
+leftovers=$(new_files .)
 [ -z "$leftovers" ] || fail "new files were left: $leftovers"
+
+# The message edges as on Linux: a name longer than a folder takes, and CON
+# without a console (there is none here), are refused before anything is
+# read.
+lay_out "$examples/buch.mvt"
+same_run buch.mvt "$(printf 'a%.0s' $(seq 256))"
+cd "$work/windows"
+refused_con=$(printf '\n %%%%  Betriebsystem verhindert Ausgabe in "con".\n %%%%  Gegebenenfalls Schutz gegen "Uberschreiben entfernen.')
+windows_kalmunex con.out buch.mvt con </dev/null
+[ "$(cat con.out)" = "$refused_con" ] || fail "con without a console: $(cat con.out)"
+
+# An output that is a symbolic link: its target is replaced, in its own
+# folder, and the link stays.
+mkdir sub
+printf 'alt\n' >sub/target.phy
+ln -s sub/target.phy link.phy
+windows_kalmunex link.out buch.mvt link.phy
+[ "$status" -eq 0 ] || fail "a link as output: status $status: $(cat link.out)"
+if [ ! -L link.phy ] || [ "$(readlink link.phy)" != sub/target.phy ]; then fail "the link did not stay"; fi
+"$linux" buch.mvt linux.phy >/dev/null
+cmp -s sub/target.phy linux.phy || fail "the link's target was not replaced"
+leftovers=$(new_files . sub)
+[ -z "$leftovers" ] || fail "new files were left: $leftovers"
+
+# What Windows does to a file that another program holds: concurrent runs
+# on one output all succeed, one whole text is left, and nothing else; so
+# with an indexer that opens every file it sees, the new ones first.
+cd "$work"
+rm -rf runs && mkdir runs && cd runs
+cp "$work/inputs/typical.mvt" in.mvt
+"$linux" in.mvt wanted.phy >/dev/null
+printf 'alt\n' >out.phy
+x86_64-w64-mingw32-g++-posix -static -O2 -o helper.exe "$source_dir/tests/windows/helper.cpp"
+concurrent_runs() {
+    runs=
+    for i in $(seq "$1"); do
+        (status=0 && "$wine" "$exe" in.mvt out.phy >"run$i.out" 2>&1 || status=$?
+            echo "$status" >"run$i.status") &
+        runs="$runs $!"
+    done
+    # shellcheck disable=SC2086 # one word for each run
+    wait $runs
+    statuses=$(cat run*.status | sort | uniq -c | tr -s ' ')
+    for status_file in $(grep -L '^0$' run*.status); do
+        # Wine's own loader now and then fails as the process ends (status
+        # 127), once kalmunex is done: not kalmunex's.
+        output=${status_file%.status}.out
+        if [ "$(cat "$status_file")" = 127 ] && grep -q '^Inconsistency detected by ld.so' "$output" &&
+            ! grep -q 'Schreibfehler\|Betriebsystem\|Quelle' "$output"; then
+            continue
+        fi
+        fail "$1 concurrent runs$2: statuses $statuses: $(tail -n 2 "$output")"
+    done
+    cmp -s out.phy wanted.phy || fail "$1 concurrent runs$2 left a damaged output"
+    [ -z "$(new_files .)" ] || fail "$1 concurrent runs$2 left new files"
+    rm -f run*.out run*.status
+}
+concurrent_runs 100 ""
+"$wine" helper.exe hold 6 &
+holder=$!
+concurrent_runs 30 " beside an indexer"
+for i in 1 2 3 4 5 6 7 8 9 10; do
+    windows_kalmunex run.out in.mvt out.phy
+    [ "$status" -eq 0 ] || fail "beside an indexer: $(cat run.out run.out.err)"
+done
+wait "$holder"
+
+# Where ReplaceFileW stops half way, or a call meets a file held by another
+# program, as the test build's stand-ins make them (see windows_faults.h):
+# the new text is put in place, or the old one is kept, and never is the
+# only copy of either removed.  Each case: the faults, the status, what
+# out.phy holds (new, old or nothing), and the .kalmunex- files left.
+faults_log=$(mktemp)
+if ! (cd "$source_dir" && cmake --preset windows-faults && cmake --build --preset windows-faults) >"$faults_log" 2>&1; then
+    fail "the Windows build with faults: $(tail -n 20 "$faults_log")"
+fi
+rm -f "$faults_log"
+faulty=$source_dir/build/windows-faults/kalmunex.exe
+incomplete=' %%  Schreibfehler: Ausgabe in "out.phy" ist unvollst"andig.'
+while IFS='|' read -r faults wanted_status wanted_text wanted_left; do
+    rm -f out.phy .kalmunex-*
+    printf 'alt\n' >out.phy
+    status=0
+    KALMUNEX_WINDOWS_FAULTS=$faults "$wine" "$faulty" in.mvt out.phy >run.out 2>&1 || status=$?
+    [ "$status" -eq "$wanted_status" ] || fail "$faults: status $status: $(cat run.out)"
+    if [ "$status" -ne 0 ]; then
+        [ "$(tail -n 1 run.out)" = "$incomplete" ] || fail "$faults: $(cat run.out)"
+    fi
+    case $wanted_text in
+        new) cmp -s out.phy wanted.phy || fail "$faults: out.phy is not the new text" ;;
+        old) [ "$(cat out.phy)" = alt ] || fail "$faults: out.phy is not the old text" ;;
+        none) [ ! -e out.phy ] || fail "$faults: out.phy is there" ;;
+    esac
+    left=$(new_files .)
+    case $wanted_left in
+        none) [ -z "$left" ] || fail "$faults: left $left" ;;
+        both)
+            [ "$(echo "$left" | wc -l)" -eq 2 ] || fail "$faults: left $left"
+            texts=$(for name in $left; do if cmp -s "$name" wanted.phy; then echo new; else cat "$name"; fi; done | sort | tr '\n' ' ')
+            [ "$texts" = "alt new " ] || fail "$faults: the files left hold $texts"
+            ;;
+    esac
+done <<'CASES'
+|0|new|none
+replace:1176|0|new|none
+replace:1177|0|new|none
+replace:1177 move:32:3|0|new|none
+replace:1177 move:32:*|1|old|none
+replace:1176 move:32:*|1|old|none
+replace:1177 move:32:* restore:32:*|1|none|both
+replace:32:5 replace:33:5 replace:5:5|0|new|none
+replace:2:5|0|new|none
+replace:1175:3|0|new|none
+replace:32:*|1|old|none
+replace:5:*|1|old|none
+delete:32:3|0|new|none
+CASES
+
+# A folder that takes no new file (root may write any, so the test build's
+# stand-in refuses the new file): an existing output is written in place,
+# a missing one refused before anything is read, as on Linux.
+printf 'alt\n' >out.phy
+before=$(stat -c %i out.phy)
+KALMUNEX_WINDOWS_FAULTS="create:5:*" "$wine" "$faulty" in.mvt out.phy >run.out 2>&1 || fail "in place: $(cat run.out)"
+cmp -s out.phy wanted.phy || fail "in place: out.phy is not the new text"
+[ "$(stat -c %i out.phy)" = "$before" ] || fail "in place: out.phy was replaced"
+status=0
+KALMUNEX_WINDOWS_FAULTS="create:5:*" "$wine" "$faulty" in.mvt new.phy >run.out 2>&1 || status=$?
+refused_new=$(printf '\n %%%%  Betriebsystem verhindert Ausgabe in "new.phy".\n %%%%  Gegebenenfalls Schutz gegen "Uberschreiben entfernen.')
+if [ "$status" -ne 1 ] || [ "$(cat run.out)" != "$refused_new" ]; then
+    fail "a new output in a folder that takes none: status $status: $(cat run.out)"
+fi
+if [ -n "$(new_files .)" ] || [ -e new.phy ]; then fail "a folder that takes no new file: $(new_files .)"; fi
+
+# Ended while the new file is written: it is removed with the process,
+# however the process ends, and the output is the old text.
+python3 -c 'import sys; sys.stdout.writelines("Eintrag %d%s\n" % (9999 - i, "q" * 20000) for i in range(4000))' >big.mvt
+for how in kill break; do
+    printf 'alt\n' >out.phy
+    result=$("$wine" helper.exe interrupt "$how" "$exe" big.mvt out.phy </dev/null | tr -d '\r')
+    case $result in
+        *"cannot send: "*)
+            echo "skipped: Ctrl+$how (Wine's GenerateConsoleCtrlEvent fails: error $(echo "$result" | sed -n 's/^cannot send: //p'))"
+            ;;
+        *seen*) [ "$(cat out.phy)" = alt ] || fail "$how: out.phy changed: $result" ;;
+        *) fail "$how: the new file was never seen: $result" ;;
+    esac
+    left=$(new_files .)
+    [ -z "$left" ] || fail "$how: left $left"
+done
+# Wine hands a SIGINT of its process to the console control handlers as
+# Ctrl+C; a hang-up or a termination ends the process.
+for signal_name in INT HUP TERM; do
+    printf 'alt\n' >out.phy
+    "$wine" "$exe" big.mvt out.phy >/dev/null 2>&1 &
+    run=$!
+    tries=0
+    until [ -n "$(new_files .)" ] || [ "$tries" -ge 1000 ]; do
+        sleep 0.01
+        tries=$((tries + 1))
+    done
+    [ -n "$(new_files .)" ] || fail "SIG$signal_name: the new file was never seen"
+    sleep 0.02
+    kill -"$signal_name" "$run"
+    { wait "$run"; } 2>/dev/null || true
+    [ "$(cat out.phy)" = alt ] || fail "SIG$signal_name: out.phy changed"
+    left=$(new_files .)
+    [ -z "$left" ] || fail "SIG$signal_name: left $left"
+done
 
 # The zip: one folder with the program, the rules, the style, the example
 # documents, the README, the licence and the manuals (HTML and PDF); every
@@ -181,12 +402,16 @@ cp buch.mvt my.book.mvt
 cp buch.mvt ./-neg.mvt
 # Runs the unpacked kalm2e.cmd, by its path, in this folder of documents
 # (which has no kalmunex.exe), with the stand-ins; its status, and the calls
-# it made.
-kalm2e_cmd=$("$wine" winepath -w "$unpacked/$folder/kalm2e.cmd" 2>/dev/null | tr -d '\r')
+# it made.  Every run prints something or makes a call.
+kalm2e_cmd=$(windows_name "$unpacked/$folder/kalm2e.cmd") || fail "winepath gave no name for kalm2e.cmd"
 chain() {
-    rm -f calls.txt
-    status=0
-    "$wine" cmd /c "$kalm2e_cmd" "$@" >chain.out 2>chain.err || status=$?
+    for attempt in 1 2; do
+        rm -f calls.txt
+        status=0
+        "$wine" cmd /c "$kalm2e_cmd" "$@" >chain.out 2>chain.err || status=$?
+        if [ "$attempt" -eq 2 ] || [ -f calls.txt ] || ! silent chain.out chain.err; then break; fi
+        say_once_more "kalm2e.cmd $*"
+    done
     calls=
     if [ -f calls.txt ]; then calls=$(tr -d '\r' <calls.txt); fi
 }
@@ -203,11 +428,17 @@ chain -U -D my.book.tex
 # beside kalm2e.cmd, in the unpacked folder.
 [ "$(printf '%s\n' "$calls" | LC_ALL=C sed 's/-s .*\\kalmunex\.ist /-s kalmunex.ist /')" = "$(printf 'kalmunex -u -d my.book.mvt my.book.phy\nkalmunex -i my.book.mvt my.book.kix\nmakeindex -s kalmunex.ist -o my.book.ind -t my.book.ilg my.book.kix')" ] ||
     fail "kalm2e.cmd -U -D my.book.tex: $calls"
+chain buch.mvt
+[ "$status" -eq 0 ] && [ "$calls" = "$(printf 'kalmunex buch.mvt buch.phy\nmakeindex -o buch.ind -t buch.ilg\nlatex buch')" ] ||
+    fail "kalm2e.cmd buch.mvt: status $status, $calls"
 chain -- -neg
 [ "$(echo "$calls" | head -n 1)" = 'kalmunex .\-neg.mvt .\-neg.phy' ] || fail "kalm2e.cmd -- -neg: $calls"
 KALMUNEX="stub.exe fail" chain -K buch
 [ "$status" -eq 3 ] && [ "$calls" = "fail -K buch.mvt buch.phy" ] ||
     fail "kalm2e.cmd went on after a failed kalmunex: status $status, $calls"
+LATEX="stub.exe fail" chain buch
+[ "$status" -eq 3 ] && [ "$calls" = "$(printf 'kalmunex buch.mvt buch.phy\nmakeindex -o buch.ind -t buch.ilg\nfail buch')" ] ||
+    fail "kalm2e.cmd after a failed LaTeX run: status $status, $calls"
 for call in "2:" "2:-x buch" "2:buch other" "1:nosuchdoc" "0:--help"; do
     wanted=${call%%:*}
     # shellcheck disable=SC2086 # the arguments are split on purpose

@@ -30,6 +30,9 @@
 #ifndef KALMUNEX_COLLATE_COLLATE_H
 #define KALMUNEX_COLLATE_COLLATE_H
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -54,6 +57,21 @@ int collation_rank(unsigned char character);
 
 // 1 for the ten characters of LaTeX markup that weigh nothing, otherwise -1.
 int is_weightless(unsigned char character);
+
+// How many bytes `first` and `second` share from their starts, up to
+// `limit`; eight at a time, for the loops that pass over text that lines
+// share.
+inline std::size_t shared_length(const char* first, const char* second, std::size_t limit) {
+    auto block = [](const char* bytes) {
+        std::uint64_t eight;
+        std::memcpy(&eight, bytes, 8);
+        return eight;
+    };
+    std::size_t length = 0;
+    while (length + 8 <= limit && block(first + length) == block(second + length)) length += 8;
+    while (length < limit && first[length] == second[length]) ++length;
+    return length;
+}
 
 // The text spelled as TeX and babel's German shorthands make it, one way for
 // every notation, so that two texts that name the same thing under -d are
