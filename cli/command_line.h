@@ -13,7 +13,7 @@ struct request {
     std::string input_name;
     std::optional<std::string> output_name;         // none: standard output
     bool replace_authors = false;                   // -K or -k
-    line_weighing weighing = line_weighing::bytes;  // -u or -U: utf8; -d or -D: reading
+    line_weighing weighing = line_weighing::plain;  // -u or -U: utf8; -d or -D: reading
     bool explain = false;                           // -x or -X: sort, and explain the order
     bool check = false;                             // -c or -C: check the order of INPUT
     bool rank_index = false;                        // -i or -I: the index entries instead

@@ -17,7 +17,7 @@ void print_explanation_line(const std::string& text) {
 }
 
 std::string order_name(const request& asked) {
-    std::string name = asked.weighing == line_weighing::bytes  ? "without -u and -d"
+    std::string name = asked.weighing == line_weighing::plain  ? "without -u and -d"
                        : asked.weighing == line_weighing::utf8 ? "-u"
                                                                : "-d";
     return asked.replace_authors ? name + ", -K" : name;

@@ -23,11 +23,11 @@ namespace {
 // The levels of each weighing, in the order the sort takes them: the
 // first, and under -d the spelling and the bytes, as order_level counts them.
 std::span<const rank_by> levels_of(line_weighing weighing) {
-    static constexpr rank_by plain[] = {rank_by::weights};
-    static constexpr rank_by utf8[] = {rank_by::utf8_weights};
-    static constexpr rank_by reading[] = {rank_by::reading, rank_by::utf8_weights, rank_by::bytes};
+    static constexpr rank_by plain[] = {rank_by::plain};
+    static constexpr rank_by utf8[] = {rank_by::utf8};
+    static constexpr rank_by reading[] = {rank_by::reading, rank_by::utf8, rank_by::raw_bytes};
     switch (weighing) {
-        case line_weighing::bytes:
+        case line_weighing::plain:
             return plain;
         case line_weighing::utf8:
             return utf8;
@@ -95,7 +95,7 @@ std::string show_reading_field(std::string_view line, const std::vector<shown_un
     std::size_t element = 0;
     while (element + 1 < elements.size() && elements[element + 1].start <= source) ++element;
     std::size_t field = elements[element].field;
-    if (level != rank_by::bytes) return show_fields(elements, field, field);
+    if (level != rank_by::raw_bytes) return show_fields(elements, field, field);
     std::size_t start = line.size();
     std::size_t end = 0;
     for (const shown_unit& unit : elements) {
@@ -158,7 +158,7 @@ std::string explain_level(std::string_view first, std::string_view second, line_
 
 std::vector<std::string> describe_order(line_weighing weighing) {
     switch (weighing) {
-        case line_weighing::bytes:
+        case line_weighing::plain:
             return {
                 "order: letter by letter (without -u and -d): signs, then a A b B ... z Z, then "
                 "digits; bytes from 128 up first;",

@@ -81,7 +81,7 @@ using shared_walk = std::pair<std::size_t, std::size_t>;
 // well-formed sequence with a form, or a byte that no sequence begins with.
 bool starts_afresh(std::string_view text, std::size_t place, rank_by by) {
     auto character = static_cast<unsigned char>(text[place - 1]);
-    if (character < 0x80 || by != rank_by::utf8_weights)
+    if (character < 0x80 || by != rank_by::utf8)
         return !collation_detail::weightless_table[character] && character != '"';
     if (character >= 0xC0) return character < 0xC2 || character > 0xF4;  // no lead byte
     // A continuation byte: the lead that it continues stands at most three
@@ -115,17 +115,17 @@ struct ranking {
     void weigh_on(member& m) const {
         unsigned char weights[head_length];
         switch (by) {
-            case rank_by::weights:
-            case rank_by::utf8_weights:
+            case rank_by::plain:
+            case rank_by::utf8:
                 m.ended = collation_detail::write_weights_from(
-                    text(m), by == rank_by::weights ? line_weighing::bytes : line_weighing::utf8,
+                    text(m), by == rank_by::plain ? line_weighing::plain : line_weighing::utf8,
                     m.cursor, weights, head_length);
                 break;
             case rank_by::reading:
                 m.ended = collation_detail::write_reading_key_from(text(m), m.cursor, weights,
                                                                    head_length);
                 break;
-            case rank_by::bytes: {
+            case rank_by::raw_bytes: {
                 // Each byte is its own weight; the end, 0, is below all.
                 std::string_view rest = text(m).substr(m.cursor.position);
                 std::size_t taken = std::min(rest.size(), head_length);
@@ -149,7 +149,7 @@ struct ranking {
     member weigh_first(int entry) const {
         member m{{}, false, entry, {}};  // the cursor stays at the start
         if (by == rank_by::reading) m.cursor.position = collation_detail::reading_start(text(m));
-        if (by == rank_by::reading || by == rank_by::bytes) {
+        if (by == rank_by::reading || by == rank_by::raw_bytes) {
             weigh_on(m);
             return m;
         }
@@ -157,7 +157,7 @@ struct ranking {
         unsigned char weights[head_length + collation_detail::weights_room_behind];
         std::size_t read = 0;
         std::size_t count = collation_detail::write_weights(line, weights, head_length, &read);
-        if (by == rank_by::utf8_weights &&
+        if (by == rank_by::utf8 &&
             collation_detail::has_upper_bytes(line.substr(0, std::min(read, line.size())))) {
             if (!weigh_first_form(m, weights)) {
                 weighing_cursor start;
@@ -312,7 +312,7 @@ std::pair<std::size_t, std::size_t> walk_agreeing(std::string_view lead_text, st
 // every member that shares the text up to it can be weighed on alike.
 std::size_t last_fresh_place(std::string_view text, std::size_t start, std::size_t limit,
                              rank_by by) {
-    if (by == rank_by::bytes) return limit;
+    if (by == rank_by::raw_bytes) return limit;
     return start + fresh_start(text.substr(start), limit - start, by);
 }
 
@@ -331,9 +331,8 @@ void ranking::skip_shared_text(std::span<member> tied, std::vector<shared_walk>&
     // Under -u a character's form may depend on the byte before it, so the
     // bytes are compared as they are, and not from a character whose byte
     // before the cursor the members need not share.
-    const bool passing_markup = by == rank_by::weights;
-    if (by == rank_by::utf8_weights &&
-        collation_detail::looks_back(lead_text.substr(lead.cursor.position)))
+    const bool passing_markup = by == rank_by::plain;
+    if (by == rank_by::utf8 && collation_detail::looks_back(lead_text.substr(lead.cursor.position)))
         return;
     // Each member is walked to the lead's last fresh place in the probe,
     // which moves back when a member agrees less far; only a member walked

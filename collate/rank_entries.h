@@ -28,10 +28,10 @@
 
 // What the entries are ranked by.
 enum class rank_by {
-    weights,       // compare_lines
-    utf8_weights,  // compare_lines of the sort forms (-u)
-    reading,       // the first level of -d (reading_order.h)
-    bytes,         // the bytes, unsigned, a shorter line before a longer one
+    plain,      // compare_lines (tests/reference/)
+    utf8,       // compare_lines of the sort forms (-u)
+    reading,    // the first level of -d (reading_order.h)
+    raw_bytes,  // the bytes, unsigned, a shorter line before a longer one
 };
 
 // Gives each entry its ordinal among the entries' distinct keys: ordinals

@@ -29,7 +29,7 @@ unsigned char character_of_weight(unsigned char weight) {
 }
 
 line_weighing weighing_of(rank_by level) {
-    return level == rank_by::utf8_weights ? line_weighing::utf8 : line_weighing::bytes;
+    return level == rank_by::utf8 ? line_weighing::utf8 : line_weighing::plain;
 }
 
 unsigned char byte_at(std::string_view line, std::size_t position) {
@@ -66,7 +66,7 @@ struct weight_source {
 std::vector<weight_source> sources_of_weights(std::string_view line, rank_by level) {
     std::vector<weight_source> sources;
     for (std::size_t position = 0; position < line.size();) {
-        if (level == rank_by::weights || byte_at(line, position) < 0x80) {
+        if (level == rank_by::plain || byte_at(line, position) < 0x80) {
             if (!weightless_table[byte_at(line, position)])
                 sources.push_back({position, position + 1});
             ++position;
@@ -152,7 +152,7 @@ std::vector<shown_unit> read_weight_units(std::string_view line, rank_by level) 
             character_unit(weight, character_of_weight(weight), source, fields[source.start]));
     }
     // Under -u, UTF-8 that has no transliteration is shown as UTF-8.
-    if (level == rank_by::utf8_weights) return join_utf8_characters(line, std::move(units));
+    if (level == rank_by::utf8) return join_utf8_characters(line, std::move(units));
     return units;
 }
 
@@ -327,7 +327,7 @@ std::vector<shown_unit> read_reading_units(std::string_view line) {
 }  // namespace
 
 std::string write_level_key(std::string_view line, rank_by level) {
-    if (level == rank_by::bytes) return std::string(line);
+    if (level == rank_by::raw_bytes) return std::string(line);
     constexpr std::size_t chunk_size = 64;
     unsigned char chunk[chunk_size];
     std::string key;
@@ -347,8 +347,7 @@ std::string write_level_key(std::string_view line, rank_by level) {
 }
 
 key_difference compare_level_keys(std::string_view first, std::string_view second, rank_by level) {
-    unsigned char end =
-        level == rank_by::weights || level == rank_by::utf8_weights ? zero_weight_byte : 0;
+    unsigned char end = level == rank_by::plain || level == rank_by::utf8 ? zero_weight_byte : 0;
     std::size_t size = std::max(first.size(), second.size());
     for (std::size_t at = 0; at < size; ++at) {
         unsigned char a = at < first.size() ? byte_at(first, at) : end;
@@ -360,7 +359,7 @@ key_difference compare_level_keys(std::string_view first, std::string_view secon
 
 std::vector<shown_unit> read_shown_units(std::string_view line, rank_by level) {
     if (level == rank_by::reading) return read_reading_units(line);
-    if (level == rank_by::bytes) return read_byte_units(line);
+    if (level == rank_by::raw_bytes) return read_byte_units(line);
     return read_weight_units(line, level);
 }
 

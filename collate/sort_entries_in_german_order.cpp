@@ -46,7 +46,7 @@ std::vector<int> quicksort_order(const std::vector<std::span<char>>& entries, ra
 
 // The -d order of the entries `run` names, from `level` on: each level
 // orders what the ones before left equal.
-constexpr rank_by reading_levels[] = {rank_by::reading, rank_by::utf8_weights, rank_by::bytes};
+constexpr rank_by reading_levels[] = {rank_by::reading, rank_by::utf8, rank_by::raw_bytes};
 
 // Whether the entries `run` names are all the same bytes: then no level
 // can tell them apart, nor need to.
@@ -92,8 +92,8 @@ void sort_entries_in_german_order(std::vector<std::span<char>>& entries, line_we
         for (std::size_t i = 0; i < entries.size(); ++i) order[i] = static_cast<int>(i);
         order_by_reading(entries, std::span(order), 0);
     } else {
-        order = quicksort_order(
-            entries, weighing == line_weighing::utf8 ? rank_by::utf8_weights : rank_by::weights);
+        order = quicksort_order(entries,
+                                weighing == line_weighing::utf8 ? rank_by::utf8 : rank_by::plain);
     }
     std::vector<std::span<char>> sorted;
     sorted.reserve(order.size());

@@ -64,7 +64,7 @@ struct weighed_characters {
     void load() {
         if (position >= line.size()) {
             form = {0, 1, {'\0'}};
-        } else if (weighing == line_weighing::bytes ||
+        } else if (weighing == line_weighing::plain ||
                    static_cast<unsigned char>(line[position]) < 0x80) {
             form = {1, 1, {line[position]}};
         } else {
@@ -234,7 +234,7 @@ bool write_plain_weights_from(std::string_view line, weighing_cursor& cursor,
 bool write_weights_from(std::string_view line, line_weighing weighing, weighing_cursor& cursor,
                         unsigned char* weights, std::size_t count) {
     bool after_quote = cursor.after_quote;
-    if (weighing == line_weighing::bytes && !after_quote)
+    if (weighing == line_weighing::plain && !after_quote)
         return write_plain_weights_from(line, cursor, weights, count, nullptr);
     if (weighing == line_weighing::utf8 && !after_quote && cursor.taken == 0) {
         // Text below 128 is its own sort form: weighed as plain text when
@@ -248,7 +248,7 @@ bool write_weights_from(std::string_view line, line_weighing weighing, weighing_
             return ended;
         }
     }
-    if (weighing == line_weighing::bytes) {
+    if (weighing == line_weighing::plain) {
         weighed_bytes bytes{reinterpret_cast<const unsigned char*>(line.data() + cursor.position)};
         bool ended = write_weights_on(bytes, after_quote, weights, count);
         cursor = {.position = static_cast<std::size_t>(

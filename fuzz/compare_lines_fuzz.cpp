@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     int ab = require_order(compare_lines, a, b, c);
     require(ab == model_compare(a, b));
-    if (a != b) require(ab == fast_sort_order(a, b, line_weighing::bytes));
+    if (a != b) require(ab == fast_sort_order(a, b, line_weighing::plain));
 
     // Under -u the sort forms are compared; the same properties hold.
     int utf8_ab = require_order(compare_utf8_lines, a, b, c);

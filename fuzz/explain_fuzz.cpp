@@ -13,7 +13,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
-    const line_weighing weighings[] = {line_weighing::bytes, line_weighing::utf8,
+    const line_weighing weighings[] = {line_weighing::plain, line_weighing::utf8,
                                        line_weighing::reading};
     line_weighing weighing = weighings[data[0] % 3];
     std::string bytes = expand_runs(data + 1, size - 1);

@@ -24,10 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (lines.size() > 64) lines.resize(64);
     entry_table table = make_entry_table(lines);
     std::vector<int> ordinals = rank_entries(table.entries, by);
-    line_comparison compare = by == rank_by::weights        ? compare_lines
-                              : by == rank_by::utf8_weights ? compare_utf8_lines
-                              : by == rank_by::reading      ? compare_reading_first_level
-                                                            : nullptr;
+    line_comparison compare = by == rank_by::plain     ? compare_lines
+                              : by == rank_by::utf8    ? compare_utf8_lines
+                              : by == rank_by::reading ? compare_reading_first_level
+                                                       : nullptr;
     auto compare_entries = [&](std::size_t i, std::size_t j) {
         int order = compare != nullptr ? compare(lines[i].c_str(), lines[j].c_str())
                                        : lines[i].compare(lines[j]);

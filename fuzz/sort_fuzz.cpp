@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::string> plain = entries;
     sort_entries(plain, 0, static_cast<int>(plain.size()) - 1,
                  utf8 ? compare_utf8_lines : compare_lines);
-    sort_entries_in_german_order(entries, utf8 ? line_weighing::utf8 : line_weighing::bytes);
+    sort_entries_in_german_order(entries, utf8 ? line_weighing::utf8 : line_weighing::plain);
     require(entries == plain);
     return 0;
 }

@@ -29,7 +29,7 @@ std::FILE* stream_holding(std::string_view bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     bool replace_authors = data[0] & 1;
-    line_weighing weighing = data[0] & 2 ? line_weighing::utf8 : line_weighing::bytes;
+    line_weighing weighing = data[0] & 2 ? line_weighing::utf8 : line_weighing::plain;
     const std::string expanded = expand_runs(data + 1, size - 1);
     std::string_view input = expanded;
 

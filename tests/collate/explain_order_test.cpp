@@ -52,21 +52,21 @@ struct explained_pair {
 
 // The README's examples, each pair in the order it states.
 const std::vector<explained_pair> readme_examples = {
-    {line_weighing::bytes, "{{Maier}{Hans}}", "{{Mai}{Karl}}", "MaierHans",
+    {line_weighing::plain, "{{Maier}{Hans}}", "{{Mai}{Karl}}", "MaierHans",
      "Maier < MaiKarl: e < K"},
-    {line_weighing::bytes, "M\"uller", "M\\\"uller", "Mueller",
+    {line_weighing::plain, "M\"uller", "M\\\"uller", "Mueller",
      "Mueller = Mueller: the same weights, in the order the sort leaves them"},
-    {line_weighing::bytes, "\\'ecole", "ecole", "ecole",
+    {line_weighing::plain, "\\'ecole", "ecole", "ecole",
      "ecole = ecole: the same weights, in the order the sort leaves them"},
-    {line_weighing::bytes, "Adams", "{Adam}@Zorn", "Adams", "Adams < AdamZorn: s < Z"},
-    {line_weighing::bytes, "{{{Meier!}@Meier}{Hans}}", "{{Meierhofer}{Anna}}", "Meier!MeierHans",
+    {line_weighing::plain, "Adams", "{Adam}@Zorn", "Adams", "Adams < AdamZorn: s < Z"},
+    {line_weighing::plain, "{{{Meier!}@Meier}{Hans}}", "{{Meierhofer}{Anna}}", "Meier!MeierHans",
      "Meier!Meier < Meierhofer: ! < h"},
-    {line_weighing::bytes, "{{Meierhofer}{Anna}}", "{{Meier}{Zacharias}}", "MeierhoferAnna",
+    {line_weighing::plain, "{{Meierhofer}{Anna}}", "{{Meier}{Zacharias}}", "MeierhoferAnna",
      "Meierhofer < MeierZacharias: h < Z"},
-    {line_weighing::bytes, "Apfel", "\\emph{Zebra}", "Apfel", "Apfel < emphZebra: A < e"},
-    {line_weighing::bytes, "\xc3\x96hler", "Abel", "\\xc3\\x96hler",
+    {line_weighing::plain, "Apfel", "\\emph{Zebra}", "Apfel", "Apfel < emphZebra: A < e"},
+    {line_weighing::plain, "\xc3\x96hler", "Abel", "\\xc3\\x96hler",
      "\\xc3\\x96hler < Abel: \\xc3 < A"},
-    {line_weighing::bytes, "Band 10", "Band 2", "Band10", "Band10 < Band2: 1 < 2"},
+    {line_weighing::plain, "Band 10", "Band 2", "Band10", "Band10 < Band2: 1 < 2"},
     {line_weighing::utf8,
      "M\xc3\xa4"
      "dler",
@@ -171,7 +171,7 @@ std::string random_line(std::mt19937& random) {
 TEST(ExplainOrder, DecidesAsTheDefinition) {
     std::mt19937 random(2028);
     for (line_weighing weighing :
-         {line_weighing::bytes, line_weighing::utf8, line_weighing::reading}) {
+         {line_weighing::plain, line_weighing::utf8, line_weighing::reading}) {
         for (int round = 0; round < 3000; ++round) {
             std::string first = random_line(random);
             std::string second = round % 5 == 0 ? first + random_line(random) : random_line(random);

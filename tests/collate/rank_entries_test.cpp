@@ -30,13 +30,13 @@ int compare_bytes(const char* first, const char* second) {
 // The comparison of the definition that each ranking must agree with.
 line_comparison definition_of(rank_by by) {
     switch (by) {
-        case rank_by::weights:
+        case rank_by::plain:
             return compare_lines;
-        case rank_by::utf8_weights:
+        case rank_by::utf8:
             return compare_utf8_lines;
         case rank_by::reading:
             return compare_reading_first_level;
-        case rank_by::bytes:
+        case rank_by::raw_bytes:
             break;
     }
     return compare_bytes;
@@ -75,7 +75,7 @@ TEST(RankEntries, OrdinalsOrderAsTheComparison) {
     std::mt19937 random(20261218);
     for (int round = 0; round < 400; ++round) {
         table lines = prefixed_table(random, pieces, 60, 1 + random() % 40);
-        expect_ranked(lines, rank_by::weights);
+        expect_ranked(lines, rank_by::plain);
     }
 }
 
@@ -87,7 +87,7 @@ TEST(RankEntries, Utf8OrdinalsOrderAsTheComparison) {
     std::mt19937 random(5);
     for (int round = 0; round < 400; ++round) {
         table lines = prefixed_table(random, pieces, 60, 1 + random() % 40);
-        expect_ranked(lines, rank_by::utf8_weights);
+        expect_ranked(lines, rank_by::utf8);
     }
 }
 
@@ -105,7 +105,7 @@ TEST(RankEntries, WeighingGoesOnWhereItStopped) {
                             ending);
         }
     }
-    expect_ranked(lines, rank_by::weights);
+    expect_ranked(lines, rank_by::plain);
 
     table forms;
     for (std::size_t length : {30, 31, 32, 33, 64, 65}) {
@@ -119,7 +119,7 @@ TEST(RankEntries, WeighingGoesOnWhereItStopped) {
             forms.push_back(shared.substr(1) + "u" + ending);
         }
     }
-    expect_ranked(forms, rank_by::utf8_weights);
+    expect_ranked(forms, rank_by::utf8);
 }
 
 // Shapes that tie far beyond the first weights and part one by one: each
@@ -130,8 +130,8 @@ TEST(RankEntries, LinesThatPartOneByOne) {
     std::string line;
     for (int i = 0; i < 40; ++i)
         nested.push_back(line += "abcdefghij{}\"aklmnopq\"s" + std::to_string(i));
-    expect_ranked(nested, rank_by::weights);
-    expect_ranked(nested, rank_by::utf8_weights);
+    expect_ranked(nested, rank_by::plain);
+    expect_ranked(nested, rank_by::utf8);
 
     table marked;
     for (std::size_t i = 0; i < 40; ++i) {
@@ -139,7 +139,7 @@ TEST(RankEntries, LinesThatPartOneByOne) {
         text[33 * i] = 'b';
         marked.push_back(text);
     }
-    expect_ranked(marked, rank_by::weights);
+    expect_ranked(marked, rank_by::plain);
 }
 
 // Pieces of lines full of TeX, shorthands, breaks and numbers.
@@ -241,7 +241,7 @@ TEST(RankEntries, ReadingOrdinalsOrderAsTheFirstLevel) {
     for (int round = 0; round < 300; ++round) {
         table lines = prefixed_table(random, pieces, 50, 1 + random() % 30);
         expect_ranked(lines, rank_by::reading);
-        expect_ranked(lines, rank_by::bytes);
+        expect_ranked(lines, rank_by::raw_bytes);
     }
     // Variants of one long text, each with a few pieces put in at other
     // places: they agree far, and part around bytes that differ in markup,

@@ -169,7 +169,7 @@ TEST(SortEntries, LinesThatANewlineEnds) {
                          "M\"",   "\xc3\xbc\"", "\xc3\xbc", "x\"~",  "x\"{}",      "x",
                          "a\"\"", "",           "ss",       "\"s",   "u\xcc\x88\""};
     for (line_weighing weighing :
-         {line_weighing::bytes, line_weighing::utf8, line_weighing::reading}) {
+         {line_weighing::plain, line_weighing::utf8, line_weighing::reading}) {
         std::string file;
         for (const std::string& line : lines) file += line + "\n";
         std::vector<std::span<char>> entries;

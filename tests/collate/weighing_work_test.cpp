@@ -82,12 +82,12 @@ TEST(WeighingWork, BoundedByTheSizeOnTiesThatPartOneByOne) {
         const table& lines;
         rank_by by;
     } cases[] = {
-        {"nested prefixes", nested, rank_by::weights},
-        {"nested prefixes under -u", nested, rank_by::utf8_weights},
-        {"one b at 40 i", marked, rank_by::weights},
-        {"one b at 40 i under -u", marked, rank_by::utf8_weights},
-        {"double quotes", quotes, rank_by::weights},
-        {"umlauts under -u", umlauts, rank_by::utf8_weights},
+        {"nested prefixes", nested, rank_by::plain},
+        {"nested prefixes under -u", nested, rank_by::utf8},
+        {"one b at 40 i", marked, rank_by::plain},
+        {"one b at 40 i under -u", marked, rank_by::utf8},
+        {"double quotes", quotes, rank_by::plain},
+        {"umlauts under -u", umlauts, rank_by::utf8},
         {"nested prefixes under -d", nested, rank_by::reading},
         {"one b at 40 i under -d", marked, rank_by::reading},
         {"markup put in under -d", put_in, rank_by::reading},
@@ -116,7 +116,7 @@ TEST(WeighingWork, SharedTextAndEqualLines) {
         {"identical lines", identical, std::vector<int>(count, 0)},
     };
     for (const auto& test : cases) {
-        for (rank_by by : {rank_by::weights, rank_by::reading}) {
+        for (rank_by by : {rank_by::plain, rank_by::reading}) {
             work counted = rank_and_count(test.lines, by, test.expected);
             EXPECT_LE(counted.characters, 3 * counted.size) << test.name;
         }
@@ -147,7 +147,7 @@ TEST(WeighingWork, SharedTextWithoutAsciiLetters) {
         const struct {
             rank_by by;
             const char* option;
-        } weighings[] = {{rank_by::weights, ""}, {rank_by::utf8_weights, " under -u"}};
+        } weighings[] = {{rank_by::plain, ""}, {rank_by::utf8, " under -u"}};
         for (const auto& weighing : weighings) {
             work counted = rank_and_count(lines, weighing.by, in_order(count));
             EXPECT_LE(counted.characters, 3 * counted.size)

@@ -18,7 +18,7 @@ inline order_level definition_level(const std::string& first, const std::string&
     const char* a = first.c_str();
     const char* b = second.c_str();
     switch (weighing) {
-        case line_weighing::bytes:
+        case line_weighing::plain:
             return compare_lines(a, b) != 0 ? order_level::first : order_level::none;
         case line_weighing::utf8:
             return compare_utf8_lines(a, b) != 0 ? order_level::first : order_level::none;
@@ -34,7 +34,7 @@ inline order_level definition_level(const std::string& first, const std::string&
 inline int definition_order(const std::string& first, const std::string& second,
                             line_weighing weighing) {
     switch (weighing) {
-        case line_weighing::bytes:
+        case line_weighing::plain:
             return compare_lines(first.c_str(), second.c_str());
         case line_weighing::utf8:
             return compare_utf8_lines(first.c_str(), second.c_str());

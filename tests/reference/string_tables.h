@@ -14,7 +14,7 @@
 #include "rewrite/rewrite.h"
 
 inline void sort_entries_in_german_order(std::vector<std::string>& lines,
-                                         line_weighing weighing = line_weighing::bytes) {
+                                         line_weighing weighing = line_weighing::plain) {
     entry_table table = make_entry_table(lines);
     sort_entries_in_german_order(table.entries, weighing);
     lines = texts_of(table.entries);

@@ -40,7 +40,7 @@
 
 // How the bytes of a line are weighed.
 enum class line_weighing {
-    bytes,    // each byte by its rank
+    plain,    // each byte by its rank
     utf8,     // the line's sort form
     reading,  // -d: as a German reader expects it (below)
 };
@@ -50,7 +50,7 @@ enum class line_weighing {
 // the slots are permuted.  May throw
 // std::bad_alloc, and nothing else; the entries are then as they were.
 void sort_entries_in_german_order(std::vector<std::span<char>>& entries,
-                                  line_weighing weighing = line_weighing::bytes);
+                                  line_weighing weighing = line_weighing::plain);
 
 // The rank of a byte in German order, -128 to 127; no two bytes share a rank.
 int collation_rank(unsigned char character);
