@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Micro-benchmarks of the comparison and of the two sorts.
 #include <benchmark/benchmark.h>
 

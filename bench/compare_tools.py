@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Times whole processes on the benchmark inputs, interleaved and repeated,
 and prints the figures that the targets name:
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes the benchmark inputs from a fixed seed, 10000 lines each.
 
     bench/make_inputs.py DIRECTORY [--large]

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Whole-process benchmark: builds the release preset, writes the inputs from a
 # fixed seed and times kalmunex beside sort and cat on them, and on inputs of
 # 30 to 300 MB against typical-shaped ones of the same size; then runs the

@@ -1,4 +1,5 @@
 @echo off
+rem SPDX-License-Identifier: MIT
 rem kalm2e.cmd: the tool chain for a LaTeX document that writes an entry file
 rem for kalmunex, on Windows; the twin of the POSIX script kalm2e.  After a
 rem LaTeX run has written NAME.mvt, it sorts NAME.mvt into NAME.phy with

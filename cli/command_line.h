@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Internal to cli: the command line, taken apart into what the run is asked
 // to do.
 #ifndef KALMUNEX_CLI_COMMAND_LINE_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Internal to cli: -x and -c, the order explained and checked, on standard
 // output as LaTeX comment lines.
 #ifndef KALMUNEX_CLI_EXPLANATION_H

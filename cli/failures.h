@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Internal to cli: the ways a run fails after its command line was taken
 // apart, each mapped to its message, its stream and the exit status in one
 // table.  The command line's own failures (the banner, unknown options, too

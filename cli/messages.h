@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Internal to cli: the run's console messages, each one format.  Every line
 // but the one of message_too_large begins with the message prefix, which makes
 // it a LaTeX comment; the prefix is always passed as an argument so that its

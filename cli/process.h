@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Internal to cli: what differs from one system to another in the process,
 // with an implementation for each (process_posix.cpp, and
 // process_windows.cpp for Windows): the program's arguments and standard

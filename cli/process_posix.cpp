@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The process on POSIX systems, which hand over the arguments as bytes and
 // write standard output as it is.
 #include "process.h"

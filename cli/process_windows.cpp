@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The process on Windows.  The arguments are taken from the wide command
 // line, so that names outside the code page arrive whole, as UTF-8.
 #include "process.h"

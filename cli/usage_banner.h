@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Internal to cli: the usage banner, the program's only help text.
 #ifndef KALMUNEX_CLI_USAGE_BANNER_H
 #define KALMUNEX_CLI_USAGE_BANNER_H

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Copies each of TEXTS into OUTPUT_DIR with CR LF line ends, as Windows
 # editors expect; a text that has them already keeps them as they are.
 # Usage: cmake -DOUTPUT_DIR=DIR "-DTEXTS=FILE;..." -P crlf_copies.cmake

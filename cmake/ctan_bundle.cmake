@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Makes the CTAN bundle in BINARY_DIR: kalmunex.tds.zip, a TeX tree as TDS
 # lays it out, which drops into a texmf folder as it is, and kalmunex.zip,
 # the upload: the folder kalmunex/ with every file side by side, and the TDS

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross-building kalmunex.exe for 64-bit Windows with Debian's MinGW-w64
 # (g++-mingw-w64-x86-64-posix).
 set(CMAKE_SYSTEM_NAME Windows)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Internal to collate: eight bytes of a line at once, for the loops that pass
 // over plain text.
 #ifndef KALMUNEX_COLLATE_BYTE_BLOCKS_H

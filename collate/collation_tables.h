@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Internal to collate: the byte tables behind collation_rank and
 // is_weightless, visible to the line comparison and the weighing so that their
 // inner loops need no calls.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // -x and -c: what the order makes of a line and what decides between two,
 // from the keys the sort ranks by, level by level as the sort takes them.
 #include <algorithm>

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes collate/tex_accents.cpp, the table by which kalmunex tells that a
 TeX accent on a letter (\\v{S}, \\'e, \\c{C}) is the UTF-8 letter it makes
 (Š, é, Ç), from the Unicode Character Database's UnicodeData.txt (Debian:
@@ -32,6 +33,7 @@ def main(path):
             if mark in MARKS and chr(base).isascii() and chr(base).isalpha():
                 table.append((mark, chr(base), chr(int(fields[0], 16))))
     out = sys.stdout
+    out.write("// SPDX-License-Identifier: MIT\n")
     out.write("// Made by collate/make_tex_accents.py from UnicodeData.txt; do not edit.\n")
     out.write('#include "tex_accents.h"\n\n')
     out.write("namespace collation_detail {\n\n")

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes collate/utf8_transliterations.cpp, the table by which kalmunex -u
 weighs UTF-8 letters as their German transliteration, from the Unicode
 Character Database's UnicodeData.txt (Debian: unicode-data).
@@ -82,6 +83,7 @@ def main(path):
         assert len(text) <= len(chr(code_point).encode("utf-8")), hex(code_point)
 
     out = sys.stdout
+    out.write("// SPDX-License-Identifier: MIT\n")
     out.write("// Made by collate/make_utf8_transliterations.py from UnicodeData.txt; do not edit.\n")
     out.write('#include "utf8_transliterations.h"\n\n')
     out.write("namespace collation_detail {\n\n")

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Internal to collate: the first part of the sort, ranking.
 //
 // The ranking's words (rank_entries.cpp, reading_against_lead.h):

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "reading_against_lead.h"
 
 #include <algorithm>

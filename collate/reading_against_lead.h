@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Internal to collate: under -d, where a member's key parts from a lead's,
 // both read on from cursors at which their keys agree.  Text that the two
 // share byte for byte from element starts in the same state is passed over

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Internal to collate: a line as -d reads it, the way TeX reads it, as a
 // string of key bytes that compare byte by byte, unsigned, a shorter string
 // first, in the order a German reader expects at the first level:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Internal to collate: the second part of the sort, the replay.
 #ifndef KALMUNEX_COLLATE_REPLAY_QUICKSORT_H
 #define KALMUNEX_COLLATE_REPLAY_QUICKSORT_H

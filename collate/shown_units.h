@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Internal to collate: a line's key at one level of the order, whole, and
 // cut into the units that -x shows, each with the key bytes it contributes.
 // The keys are the ones the sort ranks by (weights.h, reading_order.h), so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "collate/collate.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Made by collate/make_tex_accents.py from UnicodeData.txt; do not edit.
 #include "tex_accents.h"
 

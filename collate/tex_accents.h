@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Internal to collate: the generated table of the letters that TeX's text
 // accents make of ASCII letters, sorted by mark and letter.
 #ifndef KALMUNEX_COLLATE_TEX_ACCENTS_H

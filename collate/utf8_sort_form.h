@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Internal to collate: the sort form under -u, the line with its UTF-8
 // letters written as ASCII text («ü» as «ue», «ß» as «ss», «é» as «e»),
 // combining marks and typographic spaces and dashes left out; every other

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Made by collate/make_utf8_transliterations.py from UnicodeData.txt; do not edit.
 #include "utf8_transliterations.h"
 

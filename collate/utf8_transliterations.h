@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Internal to collate: the generated table of the UTF-8 letters that -u
 // weighs as ASCII text, sorted by code point.
 #ifndef KALMUNEX_COLLATE_UTF8_TRANSLITERATIONS_H

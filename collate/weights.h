@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Internal to collate: weight strings.  The weights that compare_lines (the
 // definition of the order, in tests/reference/) forms for a line, written
 // out one weight byte (the weight + 128) each, so that two weight strings

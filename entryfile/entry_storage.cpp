@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "entry_storage.h"
 
 // Large pages are only advice, given where the system takes it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Internal to entryfile: the texts of an entry table, kept one after the
 // other in large blocks, each with its NUL and the room behind it.
 #ifndef KALMUNEX_ENTRYFILE_ENTRY_STORAGE_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Internal to entryfile: which lines are kept, and as what, and the reading
 // of a mapped input.
 #ifndef KALMUNEX_ENTRYFILE_KEPT_LINES_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kept_lines.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "entryfile/entryfile.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fuzz targets' checks, and what they require of a comparison: that it
 // is an order.
 #ifndef KALMUNEX_FUZZ_CHECKS_H

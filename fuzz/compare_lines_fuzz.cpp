@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // compare_lines must be a consistent order and must agree with German order as
 // its rules state it, here modelled independently of the single pass.
 #include <algorithm>

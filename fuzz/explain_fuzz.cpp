@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // -x and -c on arbitrary lines: the order, and the level named, are the
 // definition's, whichever way round the two lines are asked about, and the
 // key shown without -d stands for the line's weights.  The first byte picks

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the fuzz targets make of a fuzzer's input.
 #ifndef KALMUNEX_FUZZ_FUZZ_LINES_H
 #define KALMUNEX_FUZZ_FUZZ_LINES_H

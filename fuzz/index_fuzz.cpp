@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // -i on any index entries: every line comes out, a faulty one as it was, and
 // every other one still an entry of makeindex's syntax with as many levels,
 // each key a rank key.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ranking must give ordinals that order every pair of entries as the
 // definition's comparison does; the first byte chooses what it ranks by.
 #include <algorithm>

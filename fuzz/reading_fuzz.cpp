@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // -d must be a total order, the same whatever the input's order, and the
 // one its plain reference gives.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a fuzz target once on every file of the directories given: its
 // committed corpus, without the fuzzer.  A failed check aborts.
 #include <cstdint>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the fuzz targets and runs each from its seed corpus for a bounded
 # time (seconds, default 60).  A crash or a failed check fails the script and
 # keeps the input that caused it, and the target's log, in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fast sort must leave the entries in exactly the plain quicksort's order,
 // by bytes or, when the first byte is odd, under -u.
 #include <cstdint>

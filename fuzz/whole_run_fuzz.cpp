@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The stages of a run on arbitrary input bytes: read, sort (under -u when the
 // first byte has bit 1 set), strip the keys, replace repeated authors (under
 // -K, bit 0), write.

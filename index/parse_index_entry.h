@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Internal to index: an \indexentry line taken apart in makeindex's syntax.
 #ifndef KALMUNEX_INDEX_PARSE_INDEX_ENTRY_H
 #define KALMUNEX_INDEX_PARSE_INDEX_ENTRY_H

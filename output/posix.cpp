@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The output on POSIX systems.  Only this system's calls belong here; the
 // run knows nothing of them.  Linux's unnamed files (O_TMPFILE, named
 // through /proc/self/fd) are used where they are there, a named temporary

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The output on Windows.  Only the Win32 API and standard C++ belong
 // here; the run knows nothing of them.  Names are UTF-8 in the run and wide
 // characters here.

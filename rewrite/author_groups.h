@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Internal to rewrite: where the author groups of an entry end.
 #ifndef KALMUNEX_REWRITE_AUTHOR_GROUPS_H
 #define KALMUNEX_REWRITE_AUTHOR_GROUPS_H

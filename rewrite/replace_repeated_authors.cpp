@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "rewrite/rewrite.h"
 
 #include <algorithm>

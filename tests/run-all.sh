@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds and runs every test: a bounded run of each fuzz target, the whole
 # suite under AddressSanitizer and UndefinedBehaviorSanitizer, the suite in
 # an optimised build with the asserts on, the suite in the warnings-as-errors

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run called in this process, as the program's main calls it.
 #include "cli/cli.h"
 

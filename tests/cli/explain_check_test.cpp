@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs of the binary with -x (explain the order) and -c (check it): what
 // they print, byte for byte, their status, and that they write no file; and
 // -c held to the sort itself.

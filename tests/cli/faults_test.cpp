@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs of the binary in a hostile surrounding: every fault ends with status 1
 // and its message, or with a whole output, and the input is never changed.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the run's messages go and how they stand: out of memory on a line of
 // its own, every unknown option reported, a write error on standard error
 // when standard output fails.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // End-to-end runs of the kalmunex binary: standard output, exit status and the
 // files left behind, byte for byte.
 #include <gtest/gtest.h>

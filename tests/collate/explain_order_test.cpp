@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The explanation of the order (-x) and its comparison (-c), held to the
 // definition: the order it gives, the level it names, and the key it shows.
 #include <gtest/gtest.h>

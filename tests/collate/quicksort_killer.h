@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The arrangement that gives the middle-pivot quicksort its worst case.
 #ifndef KALMUNEX_TESTS_QUICKSORT_KILLER_H
 #define KALMUNEX_TESTS_QUICKSORT_KILLER_H

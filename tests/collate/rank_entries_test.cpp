@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ranking: ordinals that order as the definition's comparison does.
 #include "rank_entries.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The replay: the quicksort's permutation from the ordinals alone.
 #include "replay_quicksort.h"
 

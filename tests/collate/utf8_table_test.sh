@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # The committed tables of transliterations and of TeX's accents are what their
 # generators make from Unicode's character database.  Usage: utf8_table_test.sh SOURCE_DIR
 set -eu

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Weighing under -u: the sort form of UTF-8 lines, and the sort by it.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ranking's work on groups that tie far beyond the first weights: each
 // level of a group weighs its members on from where they stopped, so the
 // characters read stay within a few times the entries' size (about once

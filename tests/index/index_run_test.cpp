@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kalmunex -i as a program: what it reads and writes, its messages, and
 // makeindex's index from its output in -d order.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Ranking index entries for makeindex (-i), and the spelling as read that
 // decides which entries are one.
 #include <gtest/gtest.h>

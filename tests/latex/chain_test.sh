@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # The tool chain with real LaTeX and the shipped example style: a document
 # writes NAME.mvt, kalm2e sorts it into NAME.phy and builds the index, LaTeX
 # reads NAME.phy back, and the PDF shows the sorted list and the index; the

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Builds the example book with latexmk from installed files alone: the
 # style and the rules as TeX finds them in the tree TEXMF (TEXMFHOME, so
 # that nothing of the source tree is found), kalmunex from BIN_DIR, the

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # The CTAN bundle: the build's ctan target makes kalmunex.zip and
 # kalmunex.tds.zip; the TDS zip, unpacked into an empty TEXMFHOME, gives
 # LaTeX the style and latexmk the rules, and the example book it holds

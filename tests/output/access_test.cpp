@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Who may read and write the named output after a run: no one more than
 // before (a folder's default ACL), no one's file but the named one (another
 // user's file or link in a shared sticky folder, a lock held by another

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Faults of the system while the output is written: a full disk, and
 // failures at the last steps of writing, leave the old output and nothing
 // else.

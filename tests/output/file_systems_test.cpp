@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The named output on file systems of their own, made in image files and
 // mounted through loop devices: one without fallocate, one whose copies
 // share their blocks, a crash right after a run, and the attributes that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An output that a new file cannot replace is written in place, under a
 // lock, into room taken first.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a replaced output keeps of the old file: its mode, set-user-ID bit and
 // extended attributes included, and its owner and group; and the mode a new
 // output gets.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An output named by a symbolic link is the file the link leads to, as the
 // system would follow it for this user; a file with a second name is
 // written in place.

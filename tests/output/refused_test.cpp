@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Outputs that are refused before anything is read: names that no file can
 // have, and files and folders that this user cannot write.
 #include <sys/stat.h>

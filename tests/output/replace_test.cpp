@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A named output is replaced whole, by a new file that takes its place only
 // once it is: runs of the binary that are killed or signalled, runs that race
 // each other, and the named new file where there are no unnamed ones.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One file under two names is refused before anything is opened or read:
 // found by the names, by the output's status or by the opened input's; a
 // status that cannot be had refuses too, and a pipe is refused without

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run against its process's surroundings: a file size limit, few
 // descriptors, and standard output that is a pipe, a socket, full or
 // closed, also as the named output (/dev/stdout).

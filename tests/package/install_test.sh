@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Installs a build into a temporary DESTDIR and runs what was installed:
 # the chain script on the example, and, where LaTeX is, the example book
 # from the installed files alone (status 77 without LaTeX, outside CI).

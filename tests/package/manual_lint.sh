@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # The manual pages must pass mandoc's lint at every level, the pages they
 # refer to included.  Usage: manual_lint.sh PAGE...
 set -eu

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # The user's manual kalmunex.pdf, as the build typeset it: its sections, the
 # options with the README's examples, the style's commands, this version,
 # and every message of the README's table.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Makes the Debian package and the source tarball from a build tree, unpacks
 # the package and runs what it holds on the shipped example; where LaTeX is,
 # builds the example book from the package's TeX tree, found through the

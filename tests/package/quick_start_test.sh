@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # The README's first quick-start command, as written, in a fresh copy of the
 # sources, with the test frameworks and Ninja hidden: it must build kalmunex
 # and sort the shipped example with a compiler and CMake alone.

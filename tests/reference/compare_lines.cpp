@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "german_order.h"
 
 #include "collation_tables.h"

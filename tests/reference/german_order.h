@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The definition of German order, which the program's sort is held to by the
 // tests, the fuzz targets and the benchmarks; the program itself links none
 // of it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The definition's answers that -x and -c are held to: the order of two
 // lines, the level at which they part, and the weights that a key shown by
 // -x stands for.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The plain models that the fuzz targets and the tests check the program
 // against: each rule written the simplest way, character by character.
 #ifndef KALMUNEX_REFERENCE_PLAIN_MODELS_H

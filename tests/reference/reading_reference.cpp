@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The order of -d, written plainly from its rules: a line is cut into
 // pieces as TeX reads it, a name prefix is passed over, the pieces between
 // characters make breaks, and the elements compare class by class.

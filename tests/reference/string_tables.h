@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's stages on tables of strings, for the fuzz targets, the tests
 // and the benchmarks: each builds an entry table of the lines, as reading
 // them would, runs the stage on it and takes the texts back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // End-to-end runs with hidden sort keys and repeated authors.
 #include <gtest/gtest.h>
 

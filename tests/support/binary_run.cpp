@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "binary_run.h"
 
 #include <fcntl.h>

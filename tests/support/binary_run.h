@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the built kalmunex binary in a scratch directory and captures what it
 // leaves: exit status, standard output, standard error and files.
 #ifndef KALMUNEX_TESTS_BINARY_RUN_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Entry files for the runs of the binary that write an output.
 #ifndef KALMUNEX_TESTS_ENTRY_TEXTS_H
 #define KALMUNEX_TESTS_ENTRY_TEXTS_H

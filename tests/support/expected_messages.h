@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's messages as a run must print them, written out by hand for
 // the tests that compare standard output and standard error byte for byte.
 #ifndef KALMUNEX_TESTS_EXPECTED_MESSAGES_H

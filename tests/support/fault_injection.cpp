@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loaded into kalmunex with LD_PRELOAD by the fault tests:
 //   KALMUNEX_FAIL_STAT=NAME        stat and fstatat of NAME fail with ENOMEM;
 //   KALMUNEX_FAIL_FSTAT=1          fstat fails with EIO;

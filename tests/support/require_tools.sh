@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Sourced by a test script: require_tools TOOL... exits 77 (skipped) when a
 # tool is missing, and fails in CI, which installs every one of them.
 require_tools() {

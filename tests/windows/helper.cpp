@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the Windows test needs of another program, under Wine:
 //   helper interrupt c|break|kill PROGRAM ARGUMENTS...
 //       runs PROGRAM, sends it Ctrl+C or Ctrl+Break or ends it

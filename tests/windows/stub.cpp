@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A stand-in for the programs that kalm2e.cmd runs: its first argument names
 // the program it stands for; it adds that name and the other arguments as a
 // line to calls.txt, keeps what it reads on standard input as makeindex, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Built into kalmunex.exe only by the test's own build (the windows-faults
 // preset): stand-ins for the Win32 calls that put the output in place, which
 // fail as KALMUNEX_WINDOWS_FAULTS asks.  Each of its words is CALL:ERROR or

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # kalmunex.exe, cross-built with MinGW-w64, run under Wine beside the Linux
 # build: the same arguments and files give the same standard output, exit
 # status and files, byte for byte; and what only Windows has (names in any

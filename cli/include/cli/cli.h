@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command-line run of kalmunex.
 //
 //   kalmunex [-K|-k]... [-u|-U]... [-d|-D]... INPUT [OUTPUT]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // German order of entry lines.
 //
 // Lines compare character by character by a fixed rank: punctuation and other

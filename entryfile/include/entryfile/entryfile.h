@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading the kept lines of an input file into the entry table, and writing
 // the table out.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The index entries of an input file, ranked for makeindex in -d order.
 //
 // An index entry is a line «\indexentry{ENTRY}{PAGE}» in makeindex's input

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The files of a run: opening the input, telling whether two names are one
 // file, and the named output, behind one interface with an implementation
 // for each system (posix.cpp, and windows.cpp for Windows).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Rewriting of sorted entries in place.
 //
 // A hidden sort key «{KEY}@» takes part in the sort and is removed before the
