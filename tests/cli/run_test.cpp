@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: MIT
 // End-to-end runs of the kalmunex binary: standard output, exit status and the
 // files left behind, byte for byte.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <optional>
@@ -10,6 +14,7 @@
 #include <vector>
 
 #include "binary_run.h"
+#include "entry_texts.h"
 #include "expected_messages.h"
 
 namespace {
@@ -298,6 +303,34 @@ TEST(Run, FailuresLeaveTheOutputAsItWas) {
             ++files_left;
         EXPECT_EQ(files_left, 1 + test.before.size()) << test.what;
     }
+}
+
+// LaTeX writes the entry file anew while an earlier run may still be writing
+// its sorted lines: the run keeps the text it read.  The first byte on the
+// pipe comes only after the whole input was read, and the pipe holds far
+// less than the rest, so the input is cut short while the run still has
+// most of its lines to write.
+TEST(Run, AnInputCutShortDuringTheRunKeepsWhatWasRead) {
+    bibliography big = make_bibliography(5000, 200, 'x');
+    scratch_directory directory;
+    directory.write("in.mvt", big.unsorted);
+    const std::filesystem::path pipe = directory.path() / "sorted";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+
+    int child = start_binary(directory, {"in.mvt"}, pipe.string());
+    int reading = open(pipe.c_str(), O_RDONLY);
+    ASSERT_GE(reading, 0);
+    std::string received(1, '\0');
+    ASSERT_EQ(read(reading, received.data(), 1), 1);
+    std::filesystem::resize_file(directory.path() / "in.mvt", 0);
+    char block[1 << 16];
+    for (ssize_t got; (got = read(reading, block, sizeof block)) > 0;)
+        received.append(block, static_cast<std::size_t>(got));
+    close(reading);
+    int raw = wait_for(child);
+
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << "wait status " << raw;
+    EXPECT_TRUE(received == progress_lines("in.mvt", false, "") + big.sorted);
 }
 
 TEST(Run, TheBannerFixtureIsWhole) {

@@ -10,7 +10,9 @@
 // An entry is a std::span<char> over its text, which a NUL or a newline
 // follows in memory.  Read with room to grow, each text is a copy, and
 // behind its NUL there is room for entry_growth more characters, so that
-// the rewriting stages change entries in place.  Read without, where the
+// the rewriting stages change entries in place.  Read without (which the run
+// does not do: a mapped input cut short by another program during the run
+// ends it with SIGBUS), where the
 // input is a file that can be mapped, its entries are views into a private
 // mapping of it: a stage may change them in place, but only to shorten them
 // (the system copies a page that is written to); a line that is kept
