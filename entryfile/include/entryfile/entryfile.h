@@ -10,11 +10,11 @@
 // An entry is a std::span<char> over its text, which a NUL or a newline
 // follows in memory.  Read with room to grow, each text is a copy, and
 // behind its NUL there is room for entry_growth more characters, so that
-// the rewriting stages change entries in place.  Read without (which the run
-// does not do: a mapped input cut short by another program during the run
-// ends it with SIGBUS), where the
+// the rewriting stages change entries in place.  Read without, where the
 // input is a file that can be mapped, its entries are views into a private
-// mapping of it: a stage may change them in place, but only to shorten them
+// mapping of it (the run does not read so: a mapped input that another
+// program cuts short during the run ends it with SIGBUS, where a copy keeps
+// what was read): a stage may change them in place, but only to shorten them
 // (the system copies a page that is written to); a line that is kept
 // otherwise than it stands (without its carriage return, or the last line,
 // with no line end) is copied all the same.  The table owns the texts; the
