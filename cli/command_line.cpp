@@ -56,8 +56,6 @@ std::optional<request> parse_command_line(std::vector<std::string> arguments) {
     if (remove_option(arguments, "-C")) asked.check = true;
     asked.rank_index = remove_option(arguments, "-i");
     if (remove_option(arguments, "-I")) asked.rank_index = true;
-    // The index entries are only ranked: -x and -c change nothing there.
-    if (asked.rank_index) asked.explain = asked.check = false;
     if (arguments.size() == 1) {
         print_usage_banner();
         return std::nullopt;

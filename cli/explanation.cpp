@@ -18,6 +18,7 @@ void print_explanation_line(const std::string& text) {
 }
 
 std::string order_name(const request& asked) {
+    if (asked.rank_index) return "-i, the keys by -d";
     std::string name = asked.weighing == line_weighing::plain  ? "without -u and -d"
                        : asked.weighing == line_weighing::utf8 ? "-u"
                                                                : "-d";
@@ -26,6 +27,14 @@ std::string order_name(const request& asked) {
 
 void print_order(const request& asked) {
     for (const std::string& line : describe_order(asked.weighing)) print_explanation_line(line);
+    if (asked.rank_index) {
+        print_explanation_line(asked.check
+                                   ? "-i: the first-level keys of the index entries, as -i "
+                                     "ranks them; one name written two ways stands either way"
+                                   : "-i: the first-level keys of the index entries, as -i "
+                                     "ranks them; each name once, under its first line");
+        return;
+    }
     if (!asked.replace_authors) return;
     print_explanation_line(asked.check
                                ? "-K: \\Ikillname{} stands for the author of the line before"
@@ -76,6 +85,63 @@ std::size_t number_width(std::size_t largest) {
     return std::to_string(largest).size();
 }
 
+// Each line under its number, as the order put them, and what decided
+// between each two.
+struct numbered_line {
+    std::size_t number;
+    std::string_view text;
+};
+
+void explain_lines(const std::vector<numbered_line>& lines, const request& asked) {
+    print_order(asked);
+    std::size_t largest = 0;
+    for (const numbered_line& line : lines) largest = std::max(largest, line.number);
+    rows shown{number_width(largest), asked};
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) shown.decision(lines[i - 1].text, lines[i].text);
+        shown.line(lines[i].number, lines[i].text);
+        shown.key(lines[i].text);
+    }
+}
+
+// The first pair of `lines` out of order, if any, reported; true when there
+// is none.  Under -i keys that name the same stand either way.
+bool check_lines(const std::vector<std::string>& lines, const std::vector<std::size_t>& numbers,
+                 const request& asked) {
+    auto in_order = [&](const std::string& earlier, const std::string& later) {
+        return compare_in_order(earlier, later, asked.weighing) <= 0 ||
+               (asked.rank_index && spell_as_read(earlier) == spell_as_read(later));
+    };
+    std::size_t later = 1;
+    while (later < lines.size() && in_order(lines[later - 1], lines[later])) ++later;
+    if (later >= lines.size()) {
+        std::printf(message_in_order, message_prefix, asked.input_name.c_str(),
+                    order_name(asked).c_str());
+        return true;
+    }
+    std::size_t earlier_number = numbers[later - 1];
+    std::size_t later_number = numbers[later];
+    std::printf(message_out_of_order, message_prefix, asked.input_name.c_str(),
+                order_name(asked).c_str(), std::to_string(later_number).c_str(),
+                std::to_string(earlier_number).c_str());
+    if (asked.explain) print_order(asked);
+    rows shown{number_width(later_number), asked};
+    shown.line(earlier_number, lines[later - 1]);
+    if (asked.explain) shown.key(lines[later - 1]);
+    shown.line(later_number, lines[later]);
+    if (asked.explain) shown.key(lines[later]);
+    shown.decision(lines[later], lines[later - 1]);
+    return false;
+}
+
+// The index's keys are ordered by -d, whatever the other options say.
+request index_key_request(const request& asked) {
+    request keys = asked;
+    keys.weighing = line_weighing::reading;
+    keys.replace_authors = false;
+    return keys;
+}
+
 }  // namespace
 
 std::optional<failure> flush_standard_output() {
@@ -98,18 +164,20 @@ std::optional<failure> explain_sorted_entries(const std::vector<std::span<char>>
         return found->second;
     };
 
-    print_order(asked);
-    rows shown{
-        number_width(as_read.line_numbers.empty() ? 0
-                                                  : *std::max_element(as_read.line_numbers.begin(),
-                                                                      as_read.line_numbers.end())),
-        asked};
-    for (std::size_t i = 0; i < sorted.size(); ++i) {
-        std::string_view text(sorted[i].data(), sorted[i].size());
-        if (i > 0) shown.decision({sorted[i - 1].data(), sorted[i - 1].size()}, text);
-        shown.line(number_of(sorted[i]), text);
-        shown.key(text);
-    }
+    std::vector<numbered_line> lines;
+    lines.reserve(sorted.size());
+    for (std::span<char> entry : sorted)
+        lines.push_back({number_of(entry), std::string_view(entry.data(), entry.size())});
+    explain_lines(lines, asked);
+    return flush_standard_output();
+}
+
+std::optional<failure> explain_index_keys(const std::vector<index_key>& ordered,
+                                          const request& asked) {
+    std::vector<numbered_line> lines;
+    lines.reserve(ordered.size());
+    for (const index_key& key : ordered) lines.push_back({key.line_number, key.key});
+    explain_lines(lines, index_key_request(asked));
     return flush_standard_output();
 }
 
@@ -121,26 +189,17 @@ bool check_entries(const entry_table& table, const request& asked) {
         lines.reserve(table.entries.size());
         for (std::span<char> entry : table.entries) lines.emplace_back(entry.data(), entry.size());
     }
-    std::size_t later = 1;
-    while (later < lines.size() &&
-           compare_in_order(lines[later - 1], lines[later], asked.weighing) <= 0)
-        ++later;
-    if (later >= lines.size()) {
-        std::printf(message_in_order, message_prefix, asked.input_name.c_str(),
-                    order_name(asked).c_str());
-        return true;
+    return check_lines(lines, table.line_numbers, asked);
+}
+
+bool check_index_keys(const std::vector<index_key>& keys, const request& asked) {
+    std::vector<std::string> lines;
+    std::vector<std::size_t> numbers;
+    lines.reserve(keys.size());
+    numbers.reserve(keys.size());
+    for (const index_key& key : keys) {
+        lines.push_back(key.key);
+        numbers.push_back(key.line_number);
     }
-    std::size_t earlier_number = table.line_numbers[later - 1];
-    std::size_t later_number = table.line_numbers[later];
-    std::printf(message_out_of_order, message_prefix, asked.input_name.c_str(),
-                order_name(asked).c_str(), std::to_string(later_number).c_str(),
-                std::to_string(earlier_number).c_str());
-    if (asked.explain) print_order(asked);
-    rows shown{number_width(later_number), asked};
-    shown.line(earlier_number, lines[later - 1]);
-    if (asked.explain) shown.key(lines[later - 1]);
-    shown.line(later_number, lines[later]);
-    if (asked.explain) shown.key(lines[later]);
-    shown.decision(lines[later], lines[later - 1]);
-    return false;
+    return check_lines(lines, numbers, index_key_request(asked));
 }

@@ -81,6 +81,13 @@ const char* fault_text(index_fault fault) {
     return "";
 }
 
+// Names the index entries that break makeindex's syntax, on standard error.
+void report_index_faults(const std::vector<faulty_index_entry>& faults, const request& asked) {
+    for (const faulty_index_entry& faulty : faults)
+        std::fprintf(stderr, message_faulty_index_entry, message_prefix, asked.input_name.c_str(),
+                     std::to_string(faulty.line_number).c_str(), fault_text(faulty.fault));
+}
+
 // Ranks the index entries for makeindex, between the progress messages, and
 // names the entries passed on as they are on standard error.
 ranked_index rank_index(const std::vector<std::span<char>>& lines,
@@ -91,10 +98,29 @@ ranked_index rank_index(const std::vector<std::span<char>>& lines,
     ranked_index ranked = rank_index_entries(lines, line_numbers);
     std::fputs(message_sorting_done, stdout);
     printed.line_open = false;
-    for (const faulty_index_entry& faulty : ranked.faults)
-        std::fprintf(stderr, message_faulty_index_entry, message_prefix, asked.input_name.c_str(),
-                     std::to_string(faulty.line_number).c_str(), fault_text(faulty.fault));
+    report_index_faults(ranked.faults, asked);
     return ranked;
+}
+
+// -c and -x under -i: the index's first-level keys checked as they stand, or
+// ordered as -i ranks them and explained.
+std::optional<failure> check_or_explain_index(const entry_table& table, const request& asked,
+                                              progress& printed) {
+    if (asked.check) {
+        index_keys read = read_index_keys(table.entries, table.line_numbers);
+        report_index_faults(read.faults, asked);
+        bool in_order = check_index_keys(read.keys, asked);
+        if (auto failed = flush_standard_output()) return failed;
+        return in_order ? std::nullopt : std::optional(failure::out_of_order);
+    }
+    std::printf(message_sorting, message_prefix, asked.input_name.c_str());
+    printed.line_open = true;
+    index_keys read = read_index_keys(table.entries, table.line_numbers);
+    std::vector<index_key> ordered = order_index_keys(read.keys);
+    std::fputs(message_sorting_done, stdout);
+    printed.line_open = false;
+    report_index_faults(read.faults, asked);
+    return explain_index_keys(ordered, asked);
 }
 
 // Writes the entries behind the progress lines, which stay in the stream's
@@ -158,6 +184,8 @@ std::optional<failure> run(const request& asked, progress& printed) {
     }
     input_stream.reset();
 
+    if (asked.rank_index && (asked.check || asked.explain))
+        return check_or_explain_index(table, asked, printed);
     // -c checks the lines as they stand; -x sorts them and explains the
     // order instead of writing it.
     if (asked.check) {

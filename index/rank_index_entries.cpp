@@ -63,13 +63,16 @@ std::string remove_hidden_keys(std::string_view written, const unquoted_text& un
     return kept;
 }
 
+// A level without '@' is its own key.
+std::string key_of(const index_level& written, const unquoted_text& text) {
+    return written.key.data() == written.text.data() ? text.text : unquote(written.key).text;
+}
+
 std::size_t group_of(level_groups& level, const index_level& written) {
     unquoted_text text = unquote(written.text);
     std::string stripped;
     std::string written_text = remove_hidden_keys(written.text, text, stripped);
-    // A level without '@' is its own key.
-    std::string key =
-        written.key.data() == written.text.data() ? text.text : unquote(written.key).text;
+    std::string key = key_of(written, text);
     std::string spelling = spell_as_read(key);
     spelling += '\0';
     spelling += spell_as_read(stripped);
@@ -210,4 +213,40 @@ ranked_index rank_index_entries(const std::vector<std::span<char>>& lines,
         begin = end + 1;
     }
     return ranked;
+}
+
+index_keys read_index_keys(const std::vector<std::span<char>>& lines,
+                           const std::vector<std::size_t>& line_numbers) {
+    index_keys read;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        auto parsed = parse_index_entry(std::string_view(lines[i].data(), lines[i].size()));
+        if (auto* fault = std::get_if<index_fault>(&parsed)) {
+            read.faults.push_back({line_numbers[i], *fault});
+            continue;
+        }
+        const index_level& first = std::get<parsed_index_entry>(parsed).levels[0];
+        read.keys.push_back({key_of(first, unquote(first.text)), line_numbers[i]});
+    }
+    return read;
+}
+
+std::vector<index_key> order_index_keys(const std::vector<index_key>& keys) {
+    std::vector<index_key> names;
+    std::unordered_map<std::string, std::size_t> by_spelling;
+    for (const index_key& key : keys)
+        if (by_spelling.try_emplace(spell_as_read(key.key), names.size()).second)
+            names.push_back(key);
+    std::vector<std::string_view> texts;
+    texts.reserve(names.size());
+    for (const index_key& name : names) texts.push_back(name.key);
+    std::vector<std::size_t> by_key = reading_ordinals(texts);
+    std::vector<std::size_t> order(names.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return std::tuple(by_key[a], a) < std::tuple(by_key[b], b);
+    });
+    std::vector<index_key> ordered;
+    ordered.reserve(names.size());
+    for (std::size_t name : order) ordered.push_back(std::move(names[name]));
+    return ordered;
 }

@@ -156,6 +156,50 @@ const std::vector<run_case> run_cases = {
      0,
      in_order("in.mvt", "without -u and -d")},
 
+    {"-i -x: the index's first-level keys as -i ranks them, each name once, by -d under -u",
+     {"-i", "-x", "-u", "in.mvt"},
+     "{{Zorn}{Otto}}\n\\indexentry{Zorn}{1}\n\\indexentry{M\\\"uller!Wilhelm}{2}\n"
+     "\\indexentry{M\xc3\xbcller|textbf}{3}\n\\indexentry{\\v{S}koda}{4}\n",
+     0,
+     sorting_line("in.mvt") + reading_order +
+         " %%   -i: the first-level keys of the index entries, as -i ranks them; each name "
+         "once, under its first line\n"
+         " %%   3  M\\\"uller\n"
+         " %%      reads as   Mueller\n"
+         " %%      because    Mueller < Skoda: m before s\n"
+         " %%   5  \\v{S}koda\n"
+         " %%      reads as   Skoda\n"
+         " %%      because    Skoda < Zorn: s before z\n"
+         " %%   2  Zorn\n"
+         " %%      reads as   Zorn\n"},
+    {"-i -c: the keys alone, one name written two ways either way",
+     {"-i", "-c", "in.mvt"},
+     "{{Zorn}{Otto}}\n\\indexentry{Abel}{1}\n\\indexentry{M\xc3\xbcller}{2}\n"
+     "\\indexentry{M\\\"uller}{3}\n\\indexentry{M\xc3\xbcller!Hans}{4}\n",
+     0,
+     in_order("in.mvt", "-i, the keys by -d")},
+    {"-i -c: the first pair of keys out of order",
+     {"-i", "-c", "in.mvt"},
+     "\\indexentry{Meierhofer}{1}\n{{Abel}{Anna}}\n\\indexentry{Meier|see{Maier}}{2}\n",
+     1,
+     out_of_order("in.mvt", "-i, the keys by -d", 3, 1) +
+         " %%   1  Meierhofer\n"
+         " %%   3  Meier\n"
+         " %%      because    Meier < Meierhofer: end of line before h\n"},
+    {"-i -c -x -K: the failing pair explained; -K changes nothing",
+     {"-i", "-c", "-x", "-K", "in.mvt"},
+     "\\indexentry{Meierhofer}{1}\n{{Abel}{Anna}}\n\\indexentry{Meier|see{Maier}}{2}\n",
+     1,
+     out_of_order("in.mvt", "-i, the keys by -d", 3, 1) + reading_order +
+         " %%   -i: the first-level keys of the index entries, as -i ranks them; one name "
+         "written two ways stands either way\n"
+         " %%   1  Meierhofer\n"
+         " %%      reads as   Meierhofer\n"
+         " %%   3  Meier\n"
+         " %%      reads as   Meier\n"
+         " %%      because    Meier < Meierhofer: end of line before h\n"},
+    {"-i -x writes no file either", {"-i", "-x", "in.mvt", "out.idx"}, "a\n", 1, too_many_names},
+
     {"-x alone: the banner", {"-x"}, "", 1, usage_banner},
     {"-c and -K alone: the banner", {"-c", "-K"}, "", 1, usage_banner},
     {"-x beside an unknown option", {"-x", "-q", "in.mvt"}, "a\n", 1, unknown_option("-q")},

@@ -44,17 +44,39 @@ TEST(IndexRun, WritesTheRankedIndexEntriesOnly) {
     }
 }
 
-TEST(IndexRun, OneNameWritesToStandardOutputAndOtherOptionsChangeNothing) {
+TEST(IndexRun, OneNameWritesToStandardOutputAndKAndUChangeNothing) {
     scratch_directory directory;
     directory.write("buch.mvt", "\\indexentry{Abel}{1}\n{{Abel}{A}}{B}\n{{Abel}{A}}{C}\n");
     binary_result result = run_binary(directory, {"-K", "-i", "-u", "buch.mvt"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.standard_output,
               progress_lines("buch.mvt", false, "") + "\\indexentry{a0000001@Abel}{1}\n");
-    // Nor do -x and -c: the index entries are ranked and written.
-    result = run_binary(directory, {"-i", "-x", "-c", "buch.mvt", "buch.idx"});
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(directory.read("buch.idx"), "\\indexentry{a0000001@Abel}{1}\n");
+}
+
+// -c and -x check and explain the keys instead, and still name a faulty
+// entry; no file is written.
+TEST(IndexRun, CheckAndExplainNameFaultyEntriesAndWriteNothing) {
+    struct {
+        const char* option;
+        int status;
+        std::string shown;
+    } const cases[] = {
+        {"-c", 1, "(-i, the keys by -d): line 4 must stand before line 2.\n"},
+        {"-x", 0, " %%   2  Zorn\n %%      reads as   Zorn\n"},
+    };
+    for (const auto& test : cases) {
+        scratch_directory directory;
+        directory.write("buch.mvt", book);
+        binary_result result = run_binary(directory, {"-i", test.option, "buch.mvt"});
+        EXPECT_EQ(result.status, test.status) << test.option;
+        EXPECT_NE(result.standard_output.find(test.shown), std::string::npos)
+            << result.standard_output;
+        EXPECT_EQ(result.standard_error,
+                  "\n %%  \"buch.mvt\", Zeile 5: mehr als drei Stufen; unver\"andert "
+                  "weitergegeben.\n")
+            << test.option;
+        EXPECT_EQ(names_in(directory.path()), std::vector<std::string>{"buch.mvt"}) << test.option;
+    }
 }
 
 TEST(IndexRun, TakesMoreThanTenThousandEntries) {

@@ -65,4 +65,27 @@ struct ranked_index {
 ranked_index rank_index_entries(const std::vector<std::span<char>>& lines,
                                 const std::vector<std::size_t>& line_numbers);
 
+// -x and -c under -i: an entry's first-level key as the ranking reads it,
+// the part before '@' or the text where there is none, without makeindex's
+// quoting and with a hidden sort key in it.
+struct index_key {
+    std::string key;
+    std::size_t line_number;
+};
+
+struct index_keys {
+    std::vector<index_key> keys;  // of the entries that keep the syntax, in input order
+    std::vector<faulty_index_entry> faults;
+};
+
+// The first-level keys of the index entries `lines`, as rank_index_entries
+// takes `lines` and `line_numbers`.  May throw std::bad_alloc.
+index_keys read_index_keys(const std::vector<std::span<char>>& lines,
+                           const std::vector<std::size_t>& line_numbers);
+
+// One key for each name among `keys` (keys that spell_as_read makes the
+// same are one name), its first occurrence, in the order that
+// rank_index_entries ranks the keys in.  May throw std::bad_alloc.
+std::vector<index_key> order_index_keys(const std::vector<index_key>& keys);
+
 #endif
