@@ -166,14 +166,9 @@ std::optional<failure> run(const request& asked, progress& printed) {
 
     // 3. Read: the kept lines, or under -i the index entries, as many as
     // there are.
-    // The lines are copied, never left in a mapping of the input: another
-    // program that cuts the input short during the run (a LaTeX run writing
-    // it anew) would end the process with SIGBUS when a line of it is read,
-    // where a copy keeps the text that was read.
     entry_table table;
     read_status status = asked.rank_index ? read_index_entries(input_stream.get(), table)
-                                          : read_entries(input_stream.get(), table, entry_capacity,
-                                                         entry_room::to_grow);
+                                          : read_entries(input_stream.get(), table, entry_capacity);
     switch (status) {
         case read_status::complete:
             break;

@@ -1,16 +1,9 @@
 // SPDX-License-Identifier: MIT
-// Internal to entryfile: which lines are kept, and as what, and the reading
-// of a mapped input.
+// Internal to entryfile: which lines are kept, and as what.
 #ifndef KALMUNEX_ENTRYFILE_KEPT_LINES_H
 #define KALMUNEX_ENTRYFILE_KEPT_LINES_H
 
-#include <cstddef>
-#include <cstdio>
-#include <optional>
 #include <string_view>
-
-#include "entry_storage.h"
-#include "entryfile/entryfile.h"
 
 inline constexpr std::string_view index_entry_mark = "\\indexentry";
 
@@ -24,11 +17,5 @@ inline std::string_view kept_text(std::string_view line, bool ended_by_newline) 
     if (ended_by_newline && line.ends_with('\r')) line.remove_suffix(1);
     return line.substr(0, line.find('\0'));
 }
-
-// Reads the kept lines of the input by mapping it, where it is a regular
-// file that nothing has been read from and the system maps it; nothing
-// where it is not, and then the input is as it was.
-std::optional<read_status> read_mapped_entries(std::FILE* input_stream, entry_storage& storage,
-                                               std::size_t capacity);
 
 #endif

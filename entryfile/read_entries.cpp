@@ -79,14 +79,9 @@ read_status read_lines(std::FILE* input_stream, entry_storage& storage, std::siz
 
 }  // namespace
 
-read_status read_entries(std::FILE* input_stream, entry_table& table, std::size_t capacity,
-                         entry_room room) {
+read_status read_entries(std::FILE* input_stream, entry_table& table, std::size_t capacity) {
     table = entry_table{};
     entry_storage storage{table};
-    if (room == entry_room::to_shorten) {
-        if (std::optional<read_status> read = read_mapped_entries(input_stream, storage, capacity))
-            return *read;
-    }
     return read_lines(input_stream, storage, capacity, false);
 }
 

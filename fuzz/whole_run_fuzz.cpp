@@ -36,8 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::FILE* input_stream = stream_holding(input);
     entry_table table;
-    read_status status = read_entries(
-        input_stream, table, 10000, replace_authors ? entry_room::to_grow : entry_room::to_shorten);
+    read_status status = read_entries(input_stream, table, 10000);
     std::vector<std::span<char>>& entries = table.entries;
     std::fclose(input_stream);
     std::vector<std::string> kept = kept_lines(input);

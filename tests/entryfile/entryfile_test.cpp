@@ -21,13 +21,12 @@ std::FILE* stream_holding(const std::string& bytes) {
     return stream;
 }
 
-// Reads `bytes` from a file, which is mapped, and from a stream that a byte
-// has been read from, which is read through the stream and copied: both ways
-// must give the same.
+// Reads `bytes` from a file from its start, and from a stream that a byte
+// has been read from: both ways must give the same.
 read_status read_all(const std::string& bytes, table& entries, std::size_t capacity = 10000) {
     std::FILE* stream = stream_holding(bytes);
     entry_table read;
-    read_status status = read_entries(stream, read, capacity, entry_room::to_shorten);
+    read_status status = read_entries(stream, read, capacity);
     std::fclose(stream);
     entries = texts_of(read.entries);
 
@@ -137,32 +136,6 @@ TEST(ReadEntries, CapacityCountsOnlyKeptLines) {
     EXPECT_EQ(small, (table{"a", "b"}));
     EXPECT_EQ(read_all("a\nb\nc\n", small, 2), read_status::too_many_entries);
     EXPECT_EQ(read_all("a\nb\nno line end", small, 2), read_status::too_many_entries);
-}
-
-// Read to be shortened at most, from a file, an entry is a view with a
-// newline or a NUL behind it, which may be written to; a line whose text
-// does not stand so is copied, with a NUL behind it and room to grow.
-TEST(ReadEntries, ViewsIntoTheFileWhereNoEntryGrows) {
-    const std::string input("{a}@b\nplain\r\ncut\0x\nat @\nlast", 28);
-    const table texts = {"{a}@b", "plain", "cut", "at @", "last"};
-    std::FILE* stream = stream_holding(input);
-    entry_table read;
-    ASSERT_EQ(read_entries(stream, read, 10000, entry_room::to_shorten), read_status::complete);
-    ASSERT_EQ(texts_of(read.entries), texts);
-    auto behind = [&](std::size_t slot) {
-        return read.entries[slot].data()[read.entries[slot].size()];
-    };
-    const std::string behind_each = {'\n', '\0', '\0', '\n', '\0'};
-    for (std::size_t slot = 0; slot < texts.size(); ++slot)
-        EXPECT_EQ(behind(slot), behind_each[slot]) << texts[slot];
-    for (std::size_t slot : {1, 4})  // the copies, with their room
-        std::fill_n(read.entries[slot].data() + texts[slot].size(), 1 + entry_growth, 'g');
-    read.entries[0][0] = 'A';  // a view is written to; the file stays as it was
-    std::rewind(stream);
-    entry_table again;
-    ASSERT_EQ(read_entries(stream, again, 10000, entry_room::to_grow), read_status::complete);
-    EXPECT_EQ(texts_of(again.entries), texts);
-    std::fclose(stream);
 }
 
 TEST(ReadEntries, ReadErrorIsNotEndOfInput) {

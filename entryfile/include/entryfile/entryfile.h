@@ -7,18 +7,13 @@
 // "\indexentry" belong to the index processor and are passed over.  A NUL byte
 // ends its entry; the rest of that line is dropped.
 //
-// An entry is a std::span<char> over its text, which a NUL or a newline
-// follows in memory.  Read with room to grow, each text is a copy, and
-// behind its NUL there is room for entry_growth more characters, so that
-// the rewriting stages change entries in place.  Read without, where the
-// input is a file that can be mapped, its entries are views into a private
-// mapping of it (the run does not read so: a mapped input that another
-// program cuts short during the run ends it with SIGBUS, where a copy keeps
-// what was read): a stage may change them in place, but only to shorten them
-// (the system copies a page that is written to); a line that is kept
-// otherwise than it stands (without its carriage return, or the last line,
-// with no line end) is copied all the same.  The table owns the texts; the
-// sort and the rewriting stages work on its slots.
+// An entry is a std::span<char> over its text, a copy of its line, which a
+// NUL follows in memory, and behind it there is room for entry_growth more
+// characters, so that the rewriting stages change entries in place.  The
+// lines are copied rather than left in a mapping of the input: another
+// program that cuts the input short during the run (a LaTeX run writing it
+// anew) would end the process with SIGBUS when a line of it is read.  The
+// table owns the texts; the sort and the rewriting stages work on its slots.
 //
 //   entry_table table;
 //   if (read_entries(input, table, 10000) == read_status::complete)
@@ -43,15 +38,9 @@ struct entry_block_release {
     void operator()(char* block) const;
 };
 
-struct input_mapping_release {
-    std::size_t size;
-    void operator()(char* mapping) const;
-};
-
 struct entry_table {
-    std::vector<std::span<char>> entries;                                // the slots, in order
-    std::vector<std::unique_ptr<char, entry_block_release>> storage;     // where the texts are
-    std::unique_ptr<char, input_mapping_release> mapping{nullptr, {0}};  // the input, mapped
+    std::vector<std::span<char>> entries;                             // the slots, in order
+    std::vector<std::unique_ptr<char, entry_block_release>> storage;  // where the texts are
     std::vector<std::size_t> line_numbers;  // of each entry's line in the input, from 1
 };
 
@@ -61,16 +50,9 @@ enum class read_status {
     input_unreadable,  // a read error, not the end of the input
 };
 
-// Whether the entries need room behind them to grow.
-enum class entry_room {
-    to_shorten,  // at most shortened in place: views where the input can be mapped
-    to_grow,     // every text a copy, entry_growth behind its NUL
-};
-
 // Fills `table` with the kept lines of `input_stream`, in input order.
 // Unless the result is complete, what `table` then holds is unspecified.
-read_status read_entries(std::FILE* input_stream, entry_table& table, std::size_t capacity,
-                         entry_room room = entry_room::to_grow);
+read_status read_entries(std::FILE* input_stream, entry_table& table, std::size_t capacity);
 
 // Fills `table` with the lines of `input_stream` that begin with
 // "\indexentry", which read_entries passes over, as many as there are, in
