@@ -267,8 +267,9 @@ shown_unit read_reading_unit(std::string_view line, const reading_element& eleme
         auto seams = static_cast<std::size_t>(
             std::count(unit.key.begin(), unit.key.end(), static_cast<char>(field_break_key)));
         unit.kind = seams > 0 ? unit_kind::field_break : unit_kind::word_break;
-        unit.text = " ";
-        for (std::size_t i = 0; i < seams; ++i) unit.text += "| ";
+        // " | | " for two seams: a bar at every odd place.
+        unit.text.assign(1 + 2 * seams, ' ');
+        for (std::size_t i = 0; i < seams; ++i) unit.text[1 + 2 * i] = '|';
         unit.key_shown.assign(size, seams > 0 ? "field break" : "word break");
     } else if (element.is_number) {
         unit.kind = unit_kind::number;
@@ -306,7 +307,10 @@ std::vector<shown_unit> read_reading_units(std::string_view line) {
     std::vector<shown_unit> units;
     std::size_t position = first_level_start(line);
     if (position > 0) {
-        std::string prefix = "(" + show_passed_over(line, position) + ") ";
+        // Appended, not `"(" + …`: GCC 12 warns falsely (-Wrestrict) on that.
+        std::string prefix = "(";
+        prefix += show_passed_over(line, position);
+        prefix += ") ";
         units.push_back({unit_kind::passed_over, {}, prefix, {}, 0, position, 0});
     }
     std::size_t field = 0;
