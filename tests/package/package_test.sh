@@ -36,9 +36,11 @@ texmf=$usr/share/texmf
 for file in bin/kalmunex bin/kalm2e share/man/man1/kalmunex.1.gz share/man/man1/kalm2e.1.gz \
     share/texmf/scripts/kalmunex/kalmunex.latexmkrc share/texmf/tex/latex/kalmunex/kalmunex.sty \
     share/texmf/makeindex/kalmunex/kalmunex.ist \
-    share/doc/kalmunex/LICENSE share/doc/kalmunex/examples/buch.tex; do
+    share/doc/kalmunex/LICENSE share/doc/kalmunex/copyright share/doc/kalmunex/examples/buch.tex; do
     [ -f "$usr/$file" ] || fail "not in the package: $file"
 done
+grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' \
+    "$usr/share/doc/kalmunex/copyright" || fail "the copyright file is not in Debian's format"
 # Nothing beyond the C library: the C++ runtime is linked in.
 needed=$(readelf -d "$usr/bin/kalmunex" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort | tr '\n' ' ')
 case $needed in
