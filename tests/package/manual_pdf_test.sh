@@ -41,6 +41,7 @@ Mädler Maier Möller Müller Muller Mz
 {{Meierhofer}{Anna}}
 {{de Gaulle}{Charles}}
 {{von Goethe}{Johann}}
+{{d'Alembert}{Jean}}
 {{Duden}{}}{Zwiebelfisch}
 -x, -X: why a line stands where it does
 Meier < Meierhofer: field break before h
