@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -85,6 +86,10 @@ read_status read_lines(std::FILE* input_stream, entry_storage& storage, std::siz
 // not far beyond the NUL.
 constexpr std::size_t read_at_once = std::size_t{1} << 20;
 
+// The largest file whose entries are given room to grow by moving them
+// apart where they were read.
+constexpr std::size_t moved_apart_up_to = std::size_t{4} << 20;
+
 // Where the input is read to: a block of the table, that the whole input
 // fits in when it is a file that keeps its size.  One byte more stands
 // behind its room, for the NUL behind a last line without a line end.
@@ -99,15 +104,37 @@ input_block add_input_block(entry_table& table, std::size_t room) {
     return {text, size - 1, 0};
 }
 
+// Moves the entries apart, so that entry_growth bytes stand free behind
+// each one's NUL: in place, each moved once, where they are all in `block`
+// with room enough; as copies where the input outgrew its first block.
+void make_room_behind(entry_table& table, const input_block& block) {
+    std::vector<std::span<char>>& entries = table.entries;
+    if (table.storage.size() == 1 && block.room - block.used >= entries.size() * entry_growth) {
+        // From the last: each moves no less far than the one before it.
+        for (std::size_t i = entries.size(); i-- > 0;) {
+            char* moved = entries[i].data() + i * entry_growth;
+            std::memmove(moved, entries[i].data(), entries[i].size() + 1);
+            entries[i] = {moved, entries[i].size()};
+        }
+        return;
+    }
+    entry_table copies;
+    entry_storage storage{copies};
+    copies.entries.reserve(entries.size());
+    for (std::span<char> entry : entries) keep_entry(storage, {entry.data(), entry.size()});
+    entries = std::move(copies.entries);
+    table.storage = std::move(copies.storage);
+}
+
 // Reads the kept lines as views into blocks that hold the input as it was
 // read: each line's text stays where it was read, and the byte behind it
 // (its line end, or the NUL that cut it) becomes a NUL.  The bytes of a line
 // behind its NUL are read over, never gathered.
-read_status read_into_blocks(std::FILE* input_stream, entry_table& table, std::size_t capacity) {
-    std::size_t expected = io_block_size;
-    struct stat status;
-    if (fstat(fileno(input_stream), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
-        expected = static_cast<std::size_t>(status.st_size) + 1;  // the end is read too
+read_status read_into_blocks(std::FILE* input_stream, entry_table& table, std::size_t capacity,
+                             std::optional<std::size_t> file_size, entry_room room) {
+    // The end of a file is read too; entries that grow need room behind them.
+    std::size_t expected = file_size && *file_size > 0 ? *file_size + 1 : io_block_size;
+    if (room == entry_room::to_grow) expected += std::min(capacity, expected) * entry_growth;
     // A file of a megabyte and more is read onto large pages: one page fault
     // where there would be hundreds.
     if (expected >= (std::size_t{1} << 20)) expected = std::max(expected, std::size_t{2} << 20);
@@ -198,7 +225,15 @@ read_status read_into_blocks(std::FILE* input_stream, entry_table& table, std::s
     // A last line without a line end is kept whole.
     if (line_start < block.used && !take_line(block.used, false))
         return read_status::too_many_entries;
+    if (room == entry_room::to_grow) make_room_behind(table, block);
     return read_status::complete;
+}
+
+// The size of the input where it is a file.
+std::optional<std::size_t> file_size(std::FILE* input_stream) {
+    struct stat status;
+    if (fstat(fileno(input_stream), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    return static_cast<std::size_t>(status.st_size);
 }
 
 }  // namespace
@@ -206,7 +241,13 @@ read_status read_into_blocks(std::FILE* input_stream, entry_table& table, std::s
 read_status read_entries(std::FILE* input_stream, entry_table& table, std::size_t capacity,
                          entry_room room) {
     table = entry_table{};
-    if (room == entry_room::to_shorten) return read_into_blocks(input_stream, table, capacity);
+    // Entries that grow are moved apart in the block they were read into
+    // where that is a file small enough to stay in the processor's caches
+    // while they move; otherwise each line is copied from the read block it
+    // was just read into, which reads every byte from memory once.
+    const std::optional<std::size_t> size = file_size(input_stream);
+    if (room == entry_room::to_shorten || (size && *size <= moved_apart_up_to))
+        return read_into_blocks(input_stream, table, capacity, size, room);
     entry_storage storage{table};
     return read_lines(input_stream, storage, capacity, false);
 }

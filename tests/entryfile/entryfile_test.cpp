@@ -58,6 +58,13 @@ read_status read_all(const std::string& bytes, table& entries, std::size_t capac
             for (std::span<char> entry : other.entries) {
                 EXPECT_EQ(entry.data()[entry.size()], '\0');
             }
+            if (room == entry_room::to_grow) {
+                // The room behind each entry is its own: filling it leaves
+                // every text as it was (and stays in the table's memory).
+                for (std::span<char> entry : other.entries)
+                    std::fill_n(entry.data() + entry.size() + 1, entry_growth, 'g');
+                EXPECT_TRUE(texts_of(other.entries) == entries);
+            }
         }
     }
     return status;

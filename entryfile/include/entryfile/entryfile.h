@@ -8,15 +8,18 @@
 // ends its entry; the rest of that line is dropped.
 //
 // An entry is a std::span<char> over its text, which a NUL follows in
-// memory.  Read with room to grow, each text is a copy of its line, and
-// behind its NUL there is room for entry_growth more characters, so that
-// the rewriting stages change entries in place.  Read without, the whole
-// input is read into one block (more where it grows while it is read) and
-// the entries are views into it: a stage may change them in place, but only
-// to shorten them.  The input is read, never mapped: another program that
-// cuts it short during the run (a LaTeX run writing it anew) would end the
-// process with SIGBUS when a line of a mapping is read.  The table owns the
-// texts; the sort and the rewriting stages work on its slots.
+// memory.  Read without room to grow, the input is read whole into one
+// block (more where it grows while it is read) and the entries are views
+// into it, the byte behind each text made its NUL: a stage may change them
+// in place, but only to shorten them.  Read with room, behind each NUL there
+// is room for entry_growth more characters, so that the rewriting stages
+// change entries in place: a file of a few megabytes is read as above and
+// its texts are moved apart in the block; a larger one, or a stream of
+// unknown size, is read a block at a time and each line copied.
+// The input is read, never mapped: another program that cuts it short
+// during the run (a LaTeX run writing it anew) would end the process with
+// SIGBUS when a line of a mapping is read.  The table owns the texts; the
+// sort and the rewriting stages work on its slots.
 //
 //   entry_table table;
 //   if (read_entries(input, table, 10000) == read_status::complete)
@@ -55,8 +58,8 @@ enum class read_status {
 
 // Whether the entries need room behind them to grow.
 enum class entry_room {
-    to_shorten,  // at most shortened in place: views into the input as read
-    to_grow,     // every text a copy, entry_growth behind its NUL
+    to_shorten,  // at most shortened in place
+    to_grow,     // entry_growth free behind each NUL
 };
 
 // Fills `table` with the kept lines of `input_stream`, in input order.
