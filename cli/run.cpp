@@ -166,9 +166,12 @@ std::optional<failure> run(const request& asked, progress& printed) {
 
     // 3. Read: the kept lines, or under -i the index entries, as many as
     // there are.
+    // Only replacing authors lengthens entries; stripping keys shortens them.
     entry_table table;
-    read_status status = asked.rank_index ? read_index_entries(input_stream.get(), table)
-                                          : read_entries(input_stream.get(), table, entry_capacity);
+    const entry_room room = asked.replace_authors ? entry_room::to_grow : entry_room::to_shorten;
+    read_status status = asked.rank_index
+                             ? read_index_entries(input_stream.get(), table)
+                             : read_entries(input_stream.get(), table, entry_capacity, room);
     switch (status) {
         case read_status::complete:
             break;

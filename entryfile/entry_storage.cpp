@@ -30,7 +30,8 @@ char* allocate(std::size_t size) {
     return block;
 }
 
-// A block of at least `size` bytes; returns where it begins and its usable size.
+}  // namespace
+
 std::pair<char*, std::size_t> add_block(entry_table& table, std::size_t size) {
     table.storage.reserve(table.storage.size() + 1);
     if (size < huge_page) {
@@ -46,8 +47,6 @@ std::pair<char*, std::size_t> add_block(entry_table& table, std::size_t size) {
 #endif
     return {aligned, size};
 }
-
-}  // namespace
 
 void keep_entry(entry_storage& storage, std::string_view text) {
     std::size_t needed = text.size() + 1 + entry_growth;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <utility>
 
 #include "entryfile/entryfile.h"
 
@@ -15,6 +16,10 @@ struct entry_storage {
     char* free = nullptr;                           // the unused end of the newest block
     std::size_t room = 0;
 };
+
+// A new block of the table of at least `size` bytes, on large pages from 2
+// MiB; returns where it begins and its usable size.
+std::pair<char*, std::size_t> add_block(entry_table& table, std::size_t size);
 
 // Copies `text` into the table as its next entry.
 void keep_entry(entry_storage& storage, std::string_view text);

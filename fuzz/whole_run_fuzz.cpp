@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::FILE* input_stream = stream_holding(input);
     entry_table table;
-    read_status status = read_entries(input_stream, table, 10000);
+    read_status status = read_entries(
+        input_stream, table, 10000, replace_authors ? entry_room::to_grow : entry_room::to_shorten);
     std::vector<std::span<char>>& entries = table.entries;
     std::fclose(input_stream);
     std::vector<std::string> kept = kept_lines(input);
@@ -48,8 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int count = static_cast<int>(kept.size());
 
     sort_entries_in_german_order(entries, weighing);
-    // The entries read may be views into the mapped input, which a newline
-    // ends: the models compare their texts.
+    // The entries read may be views into the input as read: the models
+    // compare their texts.
     line_comparison compare = weighing == line_weighing::utf8 ? compare_utf8_lines : compare_lines;
     const std::vector<std::string> sorted = texts_of(entries);
     for (std::size_t i = 1; i < sorted.size(); ++i)

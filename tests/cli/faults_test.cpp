@@ -63,6 +63,39 @@ TEST(Faults, HundredMegabytesInAFewLongLines) {
     EXPECT_TRUE(directory.read("long.mvt") == input);
 }
 
+// An input that holds more than its size said when it was opened (another
+// program writing it) is read whole all the same, into blocks after the
+// first, with and without room for -K to grow its entries.
+TEST(Faults, AnInputLargerThanItsSizeSaid) {
+    if (address_sanitized) GTEST_SKIP() << "the sanitizer's runtime must be loaded first";
+    std::string input;
+    for (int i = 0; i < 6000; ++i) {
+        // Short authors, which -K's replacement lengthens.
+        input += std::string("{{") + static_cast<char>('A' + i % 20) + "}{v}}{Titel " +
+                 std::to_string(i) + std::string(i % 50, 't') + "}";
+        input += i % 7 == 0 ? "\r\n" : "\n";
+    }
+    input += "{{B}{v}}{mit NUL";
+    input += '\0';
+    input += "weg}\n{{B}{v}}{ohne Zeilenende}";
+    scratch_directory directory;
+    directory.write("in.mvt", input);
+    for (bool replace_authors : {false, true}) {
+        std::vector<std::string> arguments = {"in.mvt"};
+        if (replace_authors) arguments.insert(arguments.begin(), "-K");
+        const binary_result whole = run_binary(directory, arguments);
+        ASSERT_EQ(whole.status, 0);
+        for (const char* size : {"0", "1000", "70000"}) {
+            const binary_result grown = run_binary(
+                directory, arguments, with_faults(std::string("KALMUNEX_FSTAT_SIZE=") + size));
+            EXPECT_EQ(grown.status, 0) << size;
+            EXPECT_TRUE(grown.standard_output == whole.standard_output)
+                << "-K " << replace_authors << ", size " << size;
+        }
+    }
+    EXPECT_TRUE(directory.read("in.mvt") == input);
+}
+
 // Peak resident memory of a run in KiB, as GNU time reports it.
 long peak_memory(const scratch_directory& directory, const std::vector<std::string>& arguments) {
     const std::filesystem::path report = directory.path().parent_path() / "peak";

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,16 @@ std::FILE* stream_holding(const std::string& bytes) {
     return stream;
 }
 
-// Reads `bytes` from a file from its start, and from a stream that a byte
-// has been read from: both ways must give the same.
+// A stream that holds `bytes` in memory: no file, so no size is known
+// before it is read.
+std::FILE* memory_stream_holding(std::string& bytes) {
+    return fmemopen(bytes.data(), bytes.size(), "r");
+}
+
+// Reads `bytes` with room to grow (copies) and without (views into the input
+// as read), each from a file from its start, from a stream that a byte has
+// been read from and from a stream of unknown size: every way must give the
+// same.
 read_status read_all(const std::string& bytes, table& entries, std::size_t capacity = 10000) {
     std::FILE* stream = stream_holding(bytes);
     entry_table read;
@@ -30,13 +39,33 @@ read_status read_all(const std::string& bytes, table& entries, std::size_t capac
     std::fclose(stream);
     entries = texts_of(read.entries);
 
-    stream = stream_holding("-" + bytes);
-    EXPECT_EQ(std::fgetc(stream), '-');
-    entry_table streamed;
-    EXPECT_EQ(read_entries(stream, streamed, capacity), status);
-    std::fclose(stream);
-    if (status == read_status::complete) {
-        EXPECT_TRUE(texts_of(streamed.entries) == entries);
+    for (entry_room room : {entry_room::to_grow, entry_room::to_shorten}) {
+        std::string in_memory = bytes;
+        for (int way = 0; way < 3; ++way) {
+            if (way == 2 && bytes.empty()) continue;  // fmemopen takes no empty buffer
+            stream = way == 0   ? stream_holding(bytes)
+                     : way == 1 ? stream_holding("-" + bytes)
+                                : memory_stream_holding(in_memory);
+            if (way == 1) {
+                EXPECT_EQ(std::fgetc(stream), '-');
+            }
+            entry_table other;
+            EXPECT_EQ(read_entries(stream, other, capacity, room), status);
+            std::fclose(stream);
+            if (status != read_status::complete) continue;
+            EXPECT_TRUE(texts_of(other.entries) == entries);
+            EXPECT_EQ(other.line_numbers, read.line_numbers);
+            for (std::span<char> entry : other.entries) {
+                EXPECT_EQ(entry.data()[entry.size()], '\0');
+            }
+            if (room == entry_room::to_grow) {
+                // The room behind each entry is its own: filling it leaves
+                // every text as it was (and stays in the table's memory).
+                for (std::span<char> entry : other.entries)
+                    std::fill_n(entry.data() + entry.size() + 1, entry_growth, 'g');
+                EXPECT_TRUE(texts_of(other.entries) == entries);
+            }
+        }
     }
     return status;
 }
@@ -98,6 +127,12 @@ TEST(ReadEntries, LinesLongerThanTheReadBlock) {
     with_nul += huge + "\r\nnext";
     EXPECT_EQ(read_all(with_nul, entries), read_status::complete);
     EXPECT_EQ(entries, (table{huge + "\r", "next"}));
+    // A NUL early in a line of megabytes, which is read over to its end.
+    std::string cut_early = "ab";
+    cut_early += '\0';
+    cut_early += std::string(2500000, 'c') + std::string(1, '\0') + "c\r\nnext\n";
+    EXPECT_EQ(read_all(cut_early, entries), read_status::complete);
+    EXPECT_EQ(entries, (table{"ab", "next"}));
 }
 
 // A file of a megabyte and more is read into one block sized from the file:
@@ -115,6 +150,20 @@ TEST(ReadEntries, ManyShortLinesOfALargeFile) {
     table entries;
     EXPECT_EQ(read_all(input, entries), read_status::complete);
     EXPECT_EQ(entries, lines);
+}
+
+// Read as views from a stream whose size is not known, a line that outgrows
+// block after block moves on with each, and the blocks it leaves, which no
+// entry is taken from, are given back: the line is held once.
+TEST(ReadEntries, ALongLineOfAStreamIsHeldOnce) {
+    std::string input(3000000, 'l');
+    input += "\nnext";
+    std::FILE* stream = memory_stream_holding(input);
+    entry_table read;
+    ASSERT_EQ(read_entries(stream, read, 10000, entry_room::to_shorten), read_status::complete);
+    std::fclose(stream);
+    EXPECT_TRUE(texts_of(read.entries) == (table{std::string(3000000, 'l'), "next"}));
+    EXPECT_EQ(read.storage.size(), 1u);
 }
 
 TEST(ReadEntries, CapacityCountsOnlyKeptLines) {
@@ -142,8 +191,10 @@ TEST(ReadEntries, ReadErrorIsNotEndOfInput) {
     // A directory opens for reading on this system but cannot be read.
     std::FILE* directory = std::fopen(std::filesystem::temp_directory_path().c_str(), "r");
     ASSERT_NE(directory, nullptr);
-    entry_table entries;
-    EXPECT_EQ(read_entries(directory, entries, 10000), read_status::input_unreadable);
+    for (entry_room room : {entry_room::to_grow, entry_room::to_shorten}) {
+        entry_table entries;
+        EXPECT_EQ(read_entries(directory, entries, 10000, room), read_status::input_unreadable);
+    }
     std::fclose(directory);
 }
 

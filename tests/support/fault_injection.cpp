@@ -2,6 +2,8 @@
 // Loaded into kalmunex with LD_PRELOAD by the fault tests:
 //   KALMUNEX_FAIL_STAT=NAME        stat and fstatat of NAME fail with ENOMEM;
 //   KALMUNEX_FAIL_FSTAT=1          fstat fails with EIO;
+//   KALMUNEX_FSTAT_SIZE=N          fstat gives a regular file the size N, as
+//                                  for a file that grows while it is read;
 //   KALMUNEX_FAIL_SYNC=1           fdatasync and fsync fail with EIO;
 //   KALMUNEX_RECORD_SYNCS=FILE     each fdatasync and fsync adds a line to
 //                                  FILE: "file" or "folder", what it syncs;
@@ -84,7 +86,11 @@ extern "C" int fstatat64(int folder, const char* path, struct stat64* status, in
 extern "C" int fstat(int descriptor, struct stat* status) {
     static const auto real_fstat = real<int (*)(int, struct stat*)>("fstat");
     if (asked("KALMUNEX_FAIL_FSTAT")) return fail_with(EIO);
-    return real_fstat(descriptor, status);
+    int result = real_fstat(descriptor, status);
+    const char* size = std::getenv("KALMUNEX_FSTAT_SIZE");
+    if (result == 0 && size != nullptr && S_ISREG(status->st_mode))
+        status->st_size = static_cast<off_t>(std::strtoll(size, nullptr, 10));
+    return result;
 }
 
 extern "C" int fstat64(int descriptor, struct stat64* status) {

@@ -7,13 +7,19 @@
 // "\indexentry" belong to the index processor and are passed over.  A NUL byte
 // ends its entry; the rest of that line is dropped.
 //
-// An entry is a std::span<char> over its text, a copy of its line, which a
-// NUL follows in memory, and behind it there is room for entry_growth more
-// characters, so that the rewriting stages change entries in place.  The
-// lines are copied rather than left in a mapping of the input: another
-// program that cuts the input short during the run (a LaTeX run writing it
-// anew) would end the process with SIGBUS when a line of it is read.  The
-// table owns the texts; the sort and the rewriting stages work on its slots.
+// An entry is a std::span<char> over its text, which a NUL follows in
+// memory.  Read without room to grow, the input is read whole into one
+// block (more where it grows while it is read) and the entries are views
+// into it, the byte behind each text made its NUL: a stage may change them
+// in place, but only to shorten them.  Read with room, behind each NUL there
+// is room for entry_growth more characters, so that the rewriting stages
+// change entries in place: a file of a few megabytes is read as above and
+// its texts are moved apart in the block; a larger one, or a stream of
+// unknown size, is read a block at a time and each line copied.
+// The input is read, never mapped: another program that cuts it short
+// during the run (a LaTeX run writing it anew) would end the process with
+// SIGBUS when a line of a mapping is read.  The table owns the texts; the
+// sort and the rewriting stages work on its slots.
 //
 //   entry_table table;
 //   if (read_entries(input, table, 10000) == read_status::complete)
@@ -50,9 +56,16 @@ enum class read_status {
     input_unreadable,  // a read error, not the end of the input
 };
 
+// Whether the entries need room behind them to grow.
+enum class entry_room {
+    to_shorten,  // at most shortened in place
+    to_grow,     // entry_growth free behind each NUL
+};
+
 // Fills `table` with the kept lines of `input_stream`, in input order.
 // Unless the result is complete, what `table` then holds is unspecified.
-read_status read_entries(std::FILE* input_stream, entry_table& table, std::size_t capacity);
+read_status read_entries(std::FILE* input_stream, entry_table& table, std::size_t capacity,
+                         entry_room room = entry_room::to_grow);
 
 // Fills `table` with the lines of `input_stream` that begin with
 // "\indexentry", which read_entries passes over, as many as there are, in
