@@ -137,9 +137,15 @@ std::size_t write_weights(std::string_view line, unsigned char* weights, std::si
     };
     for (;;) {
         // Eight bytes at a time while more weights are wanted; a block with
-        // a double quote up to the quote, which is weighed below.
+        // a double quote up to the quote, which is weighed below, and eight
+        // of one weightless byte, as in runs of braces, passed unweighed.
         while (line_end - position >= 8 && next < full) {
-            const std::size_t plain = plain_bytes_in_block(load_block(position));
+            const std::uint64_t block = load_block(position);
+            if (weightless_table[position[0]] && block == 0x0101010101010101u * position[0]) {
+                position += 8;
+                continue;
+            }
+            const std::size_t plain = plain_bytes_in_block(block);
             for (std::size_t i = 0; i < plain; ++i) {
                 const byte_weighing& weighing = byte_weighings[position[i]];
                 *next = weighing.weight_byte;
