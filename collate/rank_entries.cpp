@@ -231,7 +231,7 @@ std::size_t fresh_start(std::string_view text, std::size_t limit, rank_by by) {
 // how many it holds.  Each byte is stored, and counted only when it weighs,
 // so markup costs no branch; the position is held apart from the stores,
 // which could otherwise alias it.
-constexpr std::size_t gathered_chunk = 64;
+constexpr std::size_t gathered_chunk = 256;
 constexpr std::array<unsigned char, 256> weighs = [] {
     std::array<unsigned char, 256> table{};
     for (int byte = 0; byte < 256; ++byte)
@@ -333,19 +333,24 @@ std::pair<std::size_t, std::size_t> walk_agreeing(std::string_view lead_text, st
     bool looked_up_end = false;
     // Byte for byte, passing the markup where the bytes differ, a few times.
     constexpr int passes_before_chunks = 16;
+    // Once chunks are compared, the next chunk follows at once where the
+    // next bytes differ, as they do where markup stands every few bytes.
+    bool chunking = false;
     for (int passes = 0;; ++passes) {
-        const std::size_t shared =
-            collation_detail::shared_length(lead_text.data() + lead, other_text.data() + other,
-                                            std::min(lead_end - lead, other_end - other));
-        lead += shared;
-        other += shared;
-        if (!passing_markup) break;
-        std::size_t lead_on = pass_markup(lead_text, lead, lead_end);
-        std::size_t other_on = pass_markup(other_text, other, other_end);
-        if (lead_on == lead && other_on == other) break;
-        lead = lead_on;
-        other = other_on;
-        if (passes < passes_before_chunks) continue;
+        if (!chunking) {
+            const std::size_t shared =
+                collation_detail::shared_length(lead_text.data() + lead, other_text.data() + other,
+                                                std::min(lead_end - lead, other_end - other));
+            lead += shared;
+            other += shared;
+            if (!passing_markup) break;
+            std::size_t lead_on = pass_markup(lead_text, lead, lead_end);
+            std::size_t other_on = pass_markup(other_text, other, other_end);
+            if (lead_on == lead && other_on == other) break;
+            lead = lead_on;
+            other = other_on;
+            if (passes < passes_before_chunks) continue;
+        }
         // Then by chunks of weighted bytes.
         // The lead's from what was gathered of it for the walks, where that
         // holds the chunk.
@@ -386,7 +391,12 @@ std::pair<std::size_t, std::size_t> walk_agreeing(std::string_view lead_text, st
         const std::size_t agreeing =
             collation_detail::shared_length(reinterpret_cast<const char*>(lead_bytes),
                                             reinterpret_cast<const char*>(own), own_count);
-        if (agreeing == gathered_chunk) continue;
+        if (agreeing == gathered_chunk) {
+            chunking = lead_end - lead < 8 || other_end - other < 8 ||
+                       collation_detail::load_block(lead_text.data() + lead) !=
+                           collation_detail::load_block(other_text.data() + other);
+            continue;
+        }
         if (agreeing == lead_count && agreeing == own_count) {
             // The lead's end is reached, and the member stands behind the
             // last byte that agrees.

@@ -32,7 +32,7 @@ const std::array<unsigned char, 256> author_kept_table = make_author_kept_table(
 // last byte read and returns how many it holds.  Each byte is stored, and
 // counted only when it is kept, so the markup costs no branch; the position
 // is held apart from the stores, which could otherwise alias it.
-constexpr std::size_t squeezed_chunk = 64;
+constexpr std::size_t squeezed_chunk = 256;
 std::size_t squeeze(std::string_view text, std::size_t& at, std::size_t end, char* kept,
                     std::size_t wanted) {
     const char* const bytes = text.data();
