@@ -9,13 +9,19 @@ namespace {
 
 // The first '@' from `from` on, which must be 1 or more, that ends a key: a
 // '}' stands right before it and a character follows it.  Every other '@' is
-// copied like any character, so the search passes it by.
+// copied like any character, so the search passes it by: behind an '@' that
+// ends no key, it looks for the next '}' instead, which any later key end
+// stands behind, so that text full of one of the two is passed by the
+// library's search for the other.
 std::size_t next_key_end(std::string_view text, std::size_t from) {
+    constexpr std::size_t none = std::string_view::npos;
     for (;;) {
         std::size_t at = text.find('@', from);
-        if (at == std::string_view::npos || (text[at - 1] == '}' && at + 1 < text.size()))
-            return at;
-        from = at + 1;
+        if (at == none || (text[at - 1] == '}' && at + 1 < text.size())) return at;
+        std::size_t close = text.find('}', at + 1);
+        if (close == none) return none;
+        if (close + 2 < text.size() && text[close + 1] == '@') return close + 1;
+        from = close + 1;
     }
 }
 

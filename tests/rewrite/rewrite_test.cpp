@@ -64,6 +64,36 @@ TEST(StripHiddenKeys, EntriesOfAnyLength) {
     EXPECT_EQ(entries, (table{before + before, std::string(5000, 'z')}));
 }
 
+// An '@' that ends no key, as in markup, and the key ends behind it: the
+// search that passes it looks for the next '}', so key ends right behind it,
+// far behind it, at the entry's end and after a '}' that ends no key count
+// as the plain walk finds them.
+TEST(StripHiddenKeys, KeyEndsBehindAnAtThatEndsNone) {
+    const std::string far(100, 'x');
+    const table entries = {
+        "a@b}@c",
+        "a@}@c",
+        "@}@c",
+        "a@b}@",
+        "a@b}x}@c",
+        "a@b}}@c",
+        "a@}@}@c",
+        "{a}@@b}@c",
+        "a@" + far + "{k}@c",
+        "a@{b}" + far + "}@c",
+        "@@@}@@}@@",
+        "{x@y}@z@w{k}@v",
+        "a@b}\xff}@\x80",
+        "a@b}",
+        "a@@}@",
+        "{@}@}@}@x",
+    };
+    table stripped = entries;
+    strip_hidden_keys(stripped);
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        EXPECT_EQ(stripped[i], strip_keys_plainly(entries[i])) << "«" << entries[i] << "»";
+}
+
 struct author_case {
     std::string previous;
     std::string entry;
