@@ -276,6 +276,7 @@ std::size_t pass_weighted(std::string_view text, std::size_t at, std::size_t end
 struct lead_gathering {
     static constexpr std::size_t most = std::size_t{1} << 16;
     bool gathered = false;
+    bool chunked = false;  // the last walk compared chunks: the next begins with them
     std::size_t from = 0;
     std::size_t end = 0;
     std::vector<unsigned char> weighted;
@@ -335,7 +336,7 @@ std::pair<std::size_t, std::size_t> walk_agreeing(std::string_view lead_text, st
     constexpr int passes_before_chunks = 16;
     // Once chunks are compared, the next chunk follows at once where the
     // next bytes differ, as they do where markup stands every few bytes.
-    bool chunking = false;
+    bool chunking = passing_markup && gathering != nullptr && gathering->chunked;
     for (int passes = 0;; ++passes) {
         if (!chunking) {
             const std::size_t shared =
@@ -346,11 +347,15 @@ std::pair<std::size_t, std::size_t> walk_agreeing(std::string_view lead_text, st
             if (!passing_markup) break;
             std::size_t lead_on = pass_markup(lead_text, lead, lead_end);
             std::size_t other_on = pass_markup(other_text, other, other_end);
-            if (lead_on == lead && other_on == other) break;
+            if (lead_on == lead && other_on == other) {
+                if (gathering != nullptr) gathering->chunked = false;
+                break;
+            }
             lead = lead_on;
             other = other_on;
             if (passes < passes_before_chunks) continue;
         }
+        if (gathering != nullptr) gathering->chunked = true;
         // Then by chunks of weighted bytes.
         // The lead's from what was gathered of it for the walks, where that
         // holds the chunk.
@@ -449,6 +454,7 @@ void ranking::skip_shared_text(std::span<member> tied, std::vector<shared_walk>&
         if (fresh == start) return;
         walks.assign(tied.size(), {fresh, start});
         gathering.gathered = false;
+        gathering.chunked = false;
         for (std::size_t i = 1; i < tied.size(); ++i) {
             std::string_view other = text(tied[i]);
             std::size_t position = tied[i].cursor.position;
