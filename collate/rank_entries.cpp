@@ -104,6 +104,8 @@ struct tied_group {
     bool parted;
 };
 
+struct lead_gathering;
+
 struct ranking {
     const std::vector<std::span<char>>& entries;
     rank_by by;
@@ -208,7 +210,8 @@ struct ranking {
         return text(lead).size() - lead.cursor.position > 2 * head_length;
     }
 
-    void skip_shared_text(std::span<member> tied, std::vector<shared_walk>& walks) const;
+    void skip_shared_text(std::span<member> tied, std::vector<shared_walk>& walks,
+                          lead_gathering& gathering) const;
     void part_from_lead(std::span<member> tied, std::size_t first, std::vector<char>& starts_new,
                         std::vector<tied_group>& pending) const;
     void order_tied(std::span<member> members, std::vector<char>& starts_new,
@@ -225,18 +228,34 @@ std::size_t fresh_start(std::string_view text, std::size_t limit, rank_by by) {
 
 // Gathers the weighted bytes of `text` from `at` up to `end` into `kept`,
 // until it holds `wanted`; moves `at` behind the last byte read and returns
-// how many it holds.  Each byte is stored, and counted only when it weighs.
-constexpr std::size_t gathered_chunk = 64;
+// how many it holds.  Each byte is stored, and counted only when it weighs,
+// so markup costs no branch; the position is held apart from the stores,
+// which could otherwise alias it.
+constexpr std::size_t gathered_chunk = 256;
+constexpr std::array<unsigned char, 256> weighs = [] {
+    std::array<unsigned char, 256> table{};
+    for (int byte = 0; byte < 256; ++byte)
+        table[byte] = collation_detail::weightless_table[byte] ? 0 : 1;
+    return table;
+}();
 std::size_t gather_weighted(std::string_view text, std::size_t& at, std::size_t end,
                             unsigned char* kept, std::size_t wanted) {
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t from = at;
     std::size_t count = 0;
-    auto take = [&](unsigned char character) {
+    for (; end - from >= 8 && wanted - count >= 8; from += 8) {
+        for (int i = 0; i < 8; ++i) {
+            const unsigned char character = bytes[from + i];
+            kept[count] = character;
+            count += weighs[character];
+        }
+    }
+    for (; from < end && count < wanted; ++from) {
+        const unsigned char character = bytes[from];
         kept[count] = character;
-        count += collation_detail::weightless_table[character] ? 0 : 1;
-    };
-    for (; end - at >= 8 && wanted - count >= 8; at += 8)
-        for (int i = 0; i < 8; ++i) take(static_cast<unsigned char>(text[at + i]));
-    while (at < end && count < wanted) take(static_cast<unsigned char>(text[at++]));
+        count += weighs[character];
+    }
+    at = from;
     return count;
 }
 
@@ -251,6 +270,45 @@ std::size_t pass_weighted(std::string_view text, std::size_t at, std::size_t end
     }
 }
 
+// The lead's weighted bytes over the start of a walk's stretch, gathered
+// once for all the members walked with it there, and where each stands.
+// Held to a bounded stretch; the walks gather the lead's text behind it.
+struct lead_gathering {
+    static constexpr std::size_t most = std::size_t{1} << 16;
+    bool gathered = false;
+    bool chunked = false;  // the last walk compared chunks: the next begins with them
+    std::size_t from = 0;
+    std::size_t end = 0;
+    std::vector<unsigned char> weighted;
+    std::vector<std::uint32_t> places;  // counted from `from`
+
+    void gather(std::string_view text, std::size_t start, std::size_t stop) {
+        stop = std::min(stop, start + most);
+        weighted.resize(stop - start);
+        places.resize(stop - start);
+        const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
+        std::size_t count = 0;
+        for (std::size_t at = start; at < stop; ++at) {
+            weighted[count] = bytes[at];
+            places[count] = static_cast<std::uint32_t>(at - start);
+            count += weighs[bytes[at]];
+        }
+        weighted.resize(count);
+        places.resize(count);
+        from = start;
+        end = stop;
+        gathered = true;
+    }
+
+    // How many of the gathered weighted bytes stand before `place`, where
+    // at least `known` of them do.
+    std::size_t index_at(std::size_t place, std::size_t known = 0) const {
+        std::size_t index = known;
+        while (index < places.size() && places[index] < place - from) ++index;
+        return index;
+    }
+};
+
 // How far two texts agree from `lead` and `other` on, up to `lead_end` and
 // `other_end`: byte for byte, or with the markup between weighted bytes
 // passed over in both, which weighs nothing wherever it stands.  Returns
@@ -261,46 +319,96 @@ std::size_t pass_weighted(std::string_view text, std::size_t at, std::size_t end
 std::pair<std::size_t, std::size_t> walk_agreeing(std::string_view lead_text, std::size_t lead,
                                                   std::size_t lead_end, std::string_view other_text,
                                                   std::size_t other, std::size_t other_end,
-                                                  bool passing_markup) {
+                                                  bool passing_markup,
+                                                  lead_gathering* gathering = nullptr) {
     auto pass_markup = [](std::string_view text, std::size_t at, std::size_t end) {
         while (at < end && collation_detail::weightless_table[static_cast<unsigned char>(text[at])])
             ++at;
         return at;
     };
     const std::size_t lead_from = lead;
+    // Of the lead's gathered weighted bytes, how many stand before its
+    // position as last looked up, and before `lead_end`.
+    std::size_t known_before = 0;
+    std::size_t before_end = 0;
+    bool looked_up_end = false;
     // Byte for byte, passing the markup where the bytes differ, a few times.
     constexpr int passes_before_chunks = 16;
+    // Once chunks are compared, the next chunk follows at once where the
+    // next bytes differ, as they do where markup stands every few bytes.
+    bool chunking = passing_markup && gathering != nullptr && gathering->chunked;
     for (int passes = 0;; ++passes) {
-        const std::size_t shared =
-            collation_detail::shared_length(lead_text.data() + lead, other_text.data() + other,
-                                            std::min(lead_end - lead, other_end - other));
-        lead += shared;
-        other += shared;
-        if (!passing_markup) break;
-        std::size_t lead_on = pass_markup(lead_text, lead, lead_end);
-        std::size_t other_on = pass_markup(other_text, other, other_end);
-        if (lead_on == lead && other_on == other) break;
-        lead = lead_on;
-        other = other_on;
-        if (passes < passes_before_chunks) continue;
+        if (!chunking) {
+            const std::size_t shared =
+                collation_detail::shared_length(lead_text.data() + lead, other_text.data() + other,
+                                                std::min(lead_end - lead, other_end - other));
+            lead += shared;
+            other += shared;
+            if (!passing_markup) break;
+            std::size_t lead_on = pass_markup(lead_text, lead, lead_end);
+            std::size_t other_on = pass_markup(other_text, other, other_end);
+            if (lead_on == lead && other_on == other) {
+                if (gathering != nullptr) gathering->chunked = false;
+                break;
+            }
+            lead = lead_on;
+            other = other_on;
+            if (passes < passes_before_chunks) continue;
+        }
+        if (gathering != nullptr) gathering->chunked = true;
         // Then by chunks of weighted bytes.
+        // The lead's from what was gathered of it for the walks, where that
+        // holds the chunk.
+        if (gathering != nullptr && !gathering->gathered)
+            gathering->gather(lead_text, lead_from, lead_end);
         const std::size_t lead_chunk = lead;
         const std::size_t other_chunk = other;
         unsigned char theirs[gathered_chunk];
         unsigned char own[gathered_chunk];
-        const std::size_t lead_count =
-            gather_weighted(lead_text, lead, lead_end, theirs, gathered_chunk);
+        const unsigned char* lead_bytes = theirs;
+        std::size_t lead_count = 0;
+        std::size_t first = 0;  // of the chunk among the gathered bytes
+        const bool held = gathering != nullptr && gathering->from == lead_from;
+        if (held) {
+            first = gathering->index_at(lead, known_before);
+            if (!looked_up_end) {
+                before_end = static_cast<std::size_t>(std::lower_bound(gathering->places.begin(),
+                                                                       gathering->places.end(),
+                                                                       lead_end - gathering->from) -
+                                                      gathering->places.begin());
+                looked_up_end = true;
+            }
+            if (lead_end <= gathering->end || before_end - first >= gathered_chunk) {
+                lead_bytes = gathering->weighted.data() + first;
+                lead_count = std::min(gathered_chunk, before_end - first);
+                known_before = first + lead_count;
+                lead = lead_count == gathered_chunk
+                           ? gathering->from + gathering->places[first + gathered_chunk - 1] + 1
+                           : lead_end;
+            } else {
+                lead_count = gather_weighted(lead_text, lead, lead_end, theirs, gathered_chunk);
+            }
+        } else {
+            lead_count = gather_weighted(lead_text, lead, lead_end, theirs, gathered_chunk);
+        }
         const std::size_t own_count =
             gather_weighted(other_text, other, other_end, own, lead_count);
-        std::size_t agreeing = 0;
-        while (agreeing < own_count && theirs[agreeing] == own[agreeing]) ++agreeing;
-        if (agreeing == gathered_chunk) continue;
+        const std::size_t agreeing =
+            collation_detail::shared_length(reinterpret_cast<const char*>(lead_bytes),
+                                            reinterpret_cast<const char*>(own), own_count);
+        if (agreeing == gathered_chunk) {
+            chunking = lead_end - lead < 8 || other_end - other < 8 ||
+                       collation_detail::load_block(lead_text.data() + lead) !=
+                           collation_detail::load_block(other_text.data() + other);
+            continue;
+        }
         if (agreeing == lead_count && agreeing == own_count) {
             // The lead's end is reached, and the member stands behind the
             // last byte that agrees.
             other = pass_markup(other_text, other, other_end);
         } else {
-            lead = pass_weighted(lead_text, lead_chunk, lead_end, agreeing);
+            lead = lead_bytes != theirs ? gathering->from + gathering->places[first + agreeing]
+                                        : pass_weighted(lead_text, lead_chunk, lead_end, agreeing);
             other = pass_weighted(other_text, other_chunk, other_end, agreeing);
         }
         break;
@@ -323,7 +431,8 @@ std::size_t last_fresh_place(std::string_view text, std::size_t start, std::size
 // cursors still agree.  The probe doubles while it pays and stops once it
 // does not, so comparing costs no more than about twice what it passes
 // over, and a level's weighing besides.  `walks` is room for its findings.
-void ranking::skip_shared_text(std::span<member> tied, std::vector<shared_walk>& walks) const {
+void ranking::skip_shared_text(std::span<member> tied, std::vector<shared_walk>& walks,
+                               lead_gathering& gathering) const {
     const member& lead = tied[0];
     for (const member& m : tied) {
         if (m.cursor.taken != 0 || m.cursor.after_quote != lead.cursor.after_quote) return;
@@ -344,13 +453,15 @@ void ranking::skip_shared_text(std::span<member> tied, std::vector<shared_walk>&
         std::size_t fresh = last_fresh_place(lead_text, start, window_end, by);
         if (fresh == start) return;
         walks.assign(tied.size(), {fresh, start});
+        gathering.gathered = false;
+        gathering.chunked = false;
         for (std::size_t i = 1; i < tied.size(); ++i) {
             std::string_view other = text(tied[i]);
             std::size_t position = tied[i].cursor.position;
             // The lead's window bounds the walk: a member may hold more
             // markup in it than the lead.
             auto [lead_at, other_at] = walk_agreeing(lead_text, start, fresh, other, position,
-                                                     other.size(), passing_markup);
+                                                     other.size(), passing_markup, &gathering);
             walks[i] = {lead_at, other_at};
             if (lead_at < fresh) {
                 fresh = last_fresh_place(lead_text, start, lead_at, by);
@@ -361,7 +472,7 @@ void ranking::skip_shared_text(std::span<member> tied, std::vector<shared_walk>&
             if (walks[i].first == fresh) continue;
             std::string_view other = text(tied[i]);
             walks[i].second = walk_agreeing(lead_text, start, fresh, other, tied[i].cursor.position,
-                                            other.size(), passing_markup)
+                                            other.size(), passing_markup, &gathering)
                                   .second;
         }
         std::size_t passed = fresh - start;
@@ -445,6 +556,7 @@ void ranking::part_from_lead(std::span<member> tied, std::size_t first,
 void ranking::order_tied(std::span<member> members, std::vector<char>& starts_new,
                          std::vector<tied_group>& pending) const {
     std::vector<shared_walk> walks;
+    lead_gathering gathering;
     while (!pending.empty()) {
         tied_group group = pending.back();
         pending.pop_back();
@@ -453,7 +565,7 @@ void ranking::order_tied(std::span<member> members, std::vector<char>& starts_ne
             part_from_lead(tied, group.first, starts_new, pending);
             continue;
         }
-        if (by != rank_by::reading) skip_shared_text(tied, walks);
+        if (by != rank_by::reading) skip_shared_text(tied, walks, gathering);
         for (member& m : tied) weigh_on(m);
         bool all_same = std::all_of(tied.begin(), tied.end(),
                                     [&](const member& m) { return same_head(m, tied[0]); });

@@ -137,9 +137,12 @@ std::size_t write_weights(std::string_view line, unsigned char* weights, std::si
     };
     for (;;) {
         // Eight bytes at a time while more weights are wanted; a block with
-        // a double quote up to the quote, which is weighed below.
+        // a double quote up to the quote, which is weighed below.  Behind
+        // eight weightless bytes, a run of the last of them, as of braces,
+        // is passed eight bytes at a time.
         while (line_end - position >= 8 && next < full) {
             const std::size_t plain = plain_bytes_in_block(load_block(position));
+            const unsigned char* const block_weights = next;
             for (std::size_t i = 0; i < plain; ++i) {
                 const byte_weighing& weighing = byte_weighings[position[i]];
                 *next = weighing.weight_byte;
@@ -147,6 +150,10 @@ std::size_t write_weights(std::string_view line, unsigned char* weights, std::si
             }
             position += plain;
             if (plain < 8) break;
+            if (next == block_weights) {
+                const std::uint64_t run = 0x0101010101010101u * position[-1];
+                while (line_end - position >= 8 && load_block(position) == run) position += 8;
+            }
         }
         if (next >= full) return written();
         // Every byte writes its weight byte; only a weighted one moves on, so

@@ -25,31 +25,47 @@ inline int count_bytes(std::uint64_t block, char byte) {
     return static_cast<int>((matches * 0x0101010101010101u) >> 56);
 }
 
+// The top bit of each of the eight bytes that may be a brace: one from '{'
+// to '}' in its low seven bits.  With the top bits cleared, adding 0x80 -
+// '{' sets a byte's top bit from '{' up, adding 0x7f - '}' above '}', and
+// neither carries into the next byte.
+inline std::uint64_t maybe_braces(std::uint64_t block) {
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    constexpr std::uint64_t tops = ones << 7;
+    const std::uint64_t low = block & ~tops;
+    return (low + ones * (0x80 - '{')) & ~(low + ones * (0x7f - '}')) & tops;
+}
+
 // The position of the '}' that ends the entry's author groups, the second
 // '}' after which the brace depth is 1, or the entry's size when it has
-// none.  Eight bytes are passed at once where the depth cannot come down to
-// 1 in them, in runs of braces as well as in text without any.
+// none.  Text without braces is passed sixteen bytes at a time, and eight
+// bytes at once where the depth cannot come down to 1 in them, as in runs of
+// braces.
 inline std::size_t find_author_end(std::string_view entry) {
+    const char* const text = entry.data();
+    const std::size_t size = entry.size();
     int depth = 0;
     int group_ends = 0;
     std::size_t at = 0;
-    while (at < entry.size()) {
-        if (at + 8 <= entry.size()) {
-            std::uint64_t block = load_block(entry.data() + at);
-            int opens = count_bytes(block, '{');
+    while (at < size) {
+        while (size - at >= 16 &&
+               (maybe_braces(load_block(text + at)) | maybe_braces(load_block(text + at + 8))) == 0)
+            at += 16;
+        if (size - at >= 8) {
+            std::uint64_t block = load_block(text + at);
             int closes = count_bytes(block, '}');
             if (depth - closes > 1 || closes == 0) {
-                depth += opens - closes;
+                depth += count_bytes(block, '{') - closes;
                 at += 8;
                 continue;
             }
         }
-        char character = entry[at];
+        char character = text[at];
         if (character == '{') ++depth;
         if (character == '}' && --depth == 1 && ++group_ends == 2) return at;
         ++at;
     }
-    return entry.size();
+    return size;
 }
 
 #endif

@@ -13,70 +13,124 @@
 
 namespace {
 
-// The markup that weighs nothing in the sort, but for the braces, which
-// delimit the author groups.
-std::array<bool, 256> make_author_neutral_table() {
-    std::array<bool, 256> neutral{};
+// 1 for each character that the author comparison keeps, 0 for the markup
+// that weighs nothing in the sort, but for the braces, which delimit the
+// author groups.
+std::array<unsigned char, 256> make_author_kept_table() {
+    std::array<unsigned char, 256> kept{};
     for (int byte = 0; byte < 256; ++byte) {
         auto character = static_cast<unsigned char>(byte);
-        neutral[byte] = is_weightless(character) > 0 && character != '{' && character != '}';
+        kept[byte] = is_weightless(character) > 0 && character != '{' && character != '}' ? 0 : 1;
     }
-    return neutral;
+    return kept;
 }
 
-const std::array<bool, 256> author_neutral_table = make_author_neutral_table();
+const std::array<unsigned char, 256> author_kept_table = make_author_kept_table();
 
 // Gathers the characters of `text` from `at` up to `end` that are not
 // author neutral into `kept`, until it holds `wanted`; moves `at` behind the
 // last byte read and returns how many it holds.  Each byte is stored, and
-// counted only when it is kept.
-constexpr std::size_t squeezed_chunk = 64;
+// counted only when it is kept, so the markup costs no branch; the position
+// is held apart from the stores, which could otherwise alias it.
+constexpr std::size_t squeezed_chunk = 256;
 std::size_t squeeze(std::string_view text, std::size_t& at, std::size_t end, char* kept,
                     std::size_t wanted) {
+    const char* const bytes = text.data();
+    std::size_t from = at;
     std::size_t count = 0;
-    auto take = [&](char character) {
+    for (; end - from >= 8 && wanted - count >= 8; from += 8) {
+        for (int i = 0; i < 8; ++i) {
+            char character = bytes[from + i];
+            kept[count] = character;
+            count += author_kept_table[static_cast<unsigned char>(character)];
+        }
+    }
+    for (; from < end && count < wanted; ++from) {
+        char character = bytes[from];
         kept[count] = character;
-        count += author_neutral_table[static_cast<unsigned char>(character)] ? 0 : 1;
-    };
-    for (; end - at >= 8 && wanted - count >= 8; at += 8)
-        for (int i = 0; i < 8; ++i) take(text[at + i]);
-    while (at < end && count < wanted) take(text[at++]);
+        count += author_kept_table[static_cast<unsigned char>(character)];
+    }
+    at = from;
     return count;
 }
 
-// True when `entry` repeats the author of `previous`: both agree, with the
-// author-neutral characters left out, from their first characters through the
-// entry's second group end.  Where both hold the same bytes they agree
-// whatever is neutral, so those stretches are compared eight bytes at a
-// time; elsewhere the characters that count are gathered from both in
-// chunks, and the chunks compared.  Nothing behind the entry's author is read.
-bool same_author(std::string_view entry, std::string_view previous) {
-    const std::size_t author_end = find_author_end(entry);
-    if (author_end == entry.size()) return false;
+// What one comparison leaves known of the entry that the next one takes up:
+// the previous entry, whose author, when it repeated, is the one just
+// compared, its group end where the comparison stopped in it, and its kept
+// characters those gathered, where they fit here.  A run of one author
+// spelled with other markup on every line is so gathered once a line.
+constexpr std::size_t differs = std::string_view::npos;
+struct author_memory {
+    std::size_t end = differs;  // where its author groups end; npos: not known
+    std::size_t length = 0;     // of `kept`
+    bool held = false;          // `kept` holds its author's kept characters
+    char kept[4096];
+};
+
+// Where `entry`'s author groups end when it repeats the author of
+// `previous`, and else npos: both agree, with the author-neutral characters
+// left out, from their first characters through the entry's second group
+// end.  Then the previous entry's groups end where the comparison stopped
+// in it, as its braces agree with the entry's.  Where both hold the same
+// bytes they agree whatever is neutral, so those stretches are compared
+// eight bytes at a time; elsewhere the characters that count are gathered
+// from both in chunks, and the chunks compared, or from the previous entry
+// alone when `memory` holds the entry's.  Nothing behind the entry's author
+// is read.  `memory` is what is known of the entry, and becomes what is
+// known of the previous one.
+std::size_t same_author(std::string_view entry, std::string_view previous, author_memory& memory) {
+    const bool known = memory.end != differs;
+    const std::size_t author_end = known ? memory.end : find_author_end(entry);
+    const bool held = known && memory.held;
+    memory.end = differs;
+    if (author_end == entry.size()) return differs;
     const std::size_t end = author_end + 1;
     std::size_t in_entry = 0;
     std::size_t in_previous = 0;
-    char own[squeezed_chunk];
+    if (shared_length(entry.data(), previous.data(), std::min(end, previous.size())) == end) {
+        // The same bytes: what was known of the entry holds of the previous.
+        memory.end = author_end;
+        memory.held = held;
+        return author_end;
+    }
     char theirs[squeezed_chunk];
+    if (held) {
+        for (std::size_t count = 0; count < memory.length;) {
+            std::size_t wanted = std::min(squeezed_chunk, memory.length - count);
+            if (squeeze(previous, in_previous, previous.size(), theirs, wanted) != wanted ||
+                std::memcmp(memory.kept + count, theirs, wanted) != 0)
+                return differs;
+            count += wanted;
+        }
+        memory.end = in_previous - 1;
+        return author_end;
+    }
+    char own[squeezed_chunk];
     for (;;) {
         std::size_t common = shared_length(entry.data() + in_entry, previous.data() + in_previous,
                                            std::min(end - in_entry, previous.size() - in_previous));
         in_entry += common;
         in_previous += common;
-        if (in_entry == end) return true;
+        if (in_entry == end) break;
         std::size_t count = squeeze(entry, in_entry, end, own, squeezed_chunk);
         if (squeeze(previous, in_previous, previous.size(), theirs, count) != count ||
             std::memcmp(own, theirs, count) != 0)
-            return false;
+            return differs;
     }
+    // The entry's kept characters are gathered once more, to be compared with
+    // the entry before the previous one, which likely repeats them too.
+    std::size_t at = 0;
+    memory.length = squeeze(entry, at, end, memory.kept, sizeof memory.kept);
+    memory.held = at == end;
+    memory.end = in_previous - 1;
+    return author_end;
 }
 
-// Rewrites the entry where it stands, its NUL moved behind the new text, and
-// returns the new entry.
-std::span<char> replace_author_groups(std::span<char> entry) {
+// Rewrites the entry where it stands, its author groups ending at
+// `second_group_end`, its NUL moved behind the new text, and returns the new
+// entry.
+std::span<char> replace_author_groups(std::span<char> entry, std::size_t second_group_end) {
     std::string_view text(entry.data(), entry.size());
-    std::size_t second_group_end = find_author_end(text);
-    if (second_group_end == text.size()) return entry;  // no author groups
     std::size_t first_brace = text.find('{');
 
     constexpr std::string_view replacement = kill_name;
@@ -95,15 +149,19 @@ std::string_view author_part(std::string_view entry) {
     return author_end == entry.size() ? std::string_view() : entry.substr(0, author_end + 1);
 }
 
-// Under -d: both authors spelled as read, the author groups' own braces
-// kept, agree as same_author compares.
-bool same_author_as_read(std::string_view entry, std::string_view previous) {
+// Under -d: where the entry's author groups end when both authors, spelled
+// as read with the author groups' own braces kept, agree as same_author
+// compares; else npos.
+std::size_t same_author_as_read(std::string_view entry, std::string_view previous) {
     std::string_view author = author_part(entry);
     std::string_view previous_author = author_part(previous);
-    if (author.empty() || previous_author.empty()) return false;
+    if (author.empty() || previous_author.empty()) return differs;
     constexpr int author_group_depth = 2;
-    return same_author(spell_as_read(author, author_group_depth),
-                       spell_as_read(previous_author, author_group_depth));
+    author_memory unknown;
+    if (same_author(spell_as_read(author, author_group_depth),
+                    spell_as_read(previous_author, author_group_depth), unknown) == differs)
+        return differs;
+    return author.size() - 1;
 }
 
 }  // namespace
@@ -112,10 +170,12 @@ void replace_repeated_authors(std::vector<std::span<char>>& entries, bool as_rea
     auto text = [](std::span<char> entry) { return std::string_view(entry.data(), entry.size()); };
     // Backwards, so that each entry is compared with its predecessor as it
     // stood before any replacement.
+    author_memory memory;
     for (std::size_t slot = entries.size(); slot-- > 1;) {
         std::string_view entry = text(entries[slot]);
         std::string_view previous = text(entries[slot - 1]);
-        if (as_read ? same_author_as_read(entry, previous) : same_author(entry, previous))
-            entries[slot] = replace_author_groups(entries[slot]);
+        std::size_t author_end =
+            as_read ? same_author_as_read(entry, previous) : same_author(entry, previous, memory);
+        if (author_end != differs) entries[slot] = replace_author_groups(entries[slot], author_end);
     }
 }

@@ -143,6 +143,55 @@ TEST(RankEntries, LinesThatPartOneByOne) {
     expect_ranked(marked, rank_by::plain);
 }
 
+// Lines that weigh alike far but differ in their markup every few bytes,
+// so that walking them gathers their weighted bytes in chunks: parting at
+// and around a chunk's border, at their ends, and beyond the stretch of the
+// first line whose weighted bytes are gathered once for the others; and runs
+// of one weightless byte, passed eight at a time, before a double quote, a
+// letter or the end.
+TEST(RankEntries, MarkupBetweenTheWeightedBytes) {
+    std::mt19937 random(32);
+    const std::string marks = " -~{}'^`@\\";
+    auto marked = [&](const std::string& text) {
+        std::string line;
+        for (char c : text) {
+            line += c;
+            if (random() % 3 != 0) line += marks[random() % marks.size()];
+        }
+        return line;
+    };
+    for (std::size_t length : {std::size_t{3000}, std::size_t{150000}}) {
+        std::string text;
+        for (std::size_t i = 0; i < length; ++i)
+            text += static_cast<char>('a' + (i * 7 + i / 5) % 26);
+        table lines = {marked(text), marked(text + "b")};
+        for (std::size_t at :
+             {std::size_t{0}, std::size_t{63}, std::size_t{64}, std::size_t{65}, std::size_t{1000},
+              length / 2, length - 70, length - 2, length - 1}) {
+            std::string other = text;
+            other[at] = other[at] == 'z' ? 'a' : static_cast<char>(other[at] + 1);
+            lines.push_back(marked(other));
+        }
+        for (int copy = 0; copy < 3; ++copy) lines.push_back(marked(text));
+        lines.push_back(marked(text.substr(0, length - 1)));
+        expect_ranked(lines, rank_by::plain);
+    }
+
+    table runs;
+    for (std::size_t count : {1, 7, 8, 9, 15, 16, 17, 40}) {
+        for (char mark : {'{', '}', ' ', '-'}) {
+            const std::string run(count, mark);
+            for (const char* ending : {"\"a", "a", "\"", "", "\"s", "b"}) {
+                runs.push_back(run + ending);
+                runs.push_back("a" + run + ending);
+                runs.push_back("\"" + run + ending);
+            }
+        }
+    }
+    expect_ranked(runs, rank_by::plain);
+    expect_ranked(runs, rank_by::utf8);
+}
+
 // Pieces of lines full of TeX, shorthands, breaks and numbers.
 const std::vector<std::string>& reading_pieces() {
     static const std::vector<std::string> pieces = {"a",

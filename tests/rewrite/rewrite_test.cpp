@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "rewrite/rewrite.h"
+#include "plain_models.h"
 #include "string_tables.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +62,36 @@ TEST(StripHiddenKeys, EntriesOfAnyLength) {
     table entries = {before + "{" + key + "}@" + before, std::string(5000, 'z')};
     strip_hidden_keys(entries);
     EXPECT_EQ(entries, (table{before + before, std::string(5000, 'z')}));
+}
+
+// An '@' that ends no key, as in markup, and the key ends behind it: the
+// search that passes it looks for the next '}', so key ends right behind it,
+// far behind it, at the entry's end and after a '}' that ends no key count
+// as the plain walk finds them.
+TEST(StripHiddenKeys, KeyEndsBehindAnAtThatEndsNone) {
+    const std::string far(100, 'x');
+    const table entries = {
+        "a@b}@c",
+        "a@}@c",
+        "@}@c",
+        "a@b}@",
+        "a@b}x}@c",
+        "a@b}}@c",
+        "a@}@}@c",
+        "{a}@@b}@c",
+        "a@" + far + "{k}@c",
+        "a@{b}" + far + "}@c",
+        "@@@}@@}@@",
+        "{x@y}@z@w{k}@v",
+        "a@b}\xff}@\x80",
+        "a@b}",
+        "a@@}@",
+        "{@}@}@}@x",
+    };
+    table stripped = entries;
+    strip_hidden_keys(stripped);
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        EXPECT_EQ(stripped[i], strip_keys_plainly(entries[i])) << "«" << entries[i] << "»";
 }
 
 struct author_case {
@@ -209,6 +240,78 @@ TEST(ReplaceRepeatedAuthors, PassesOverTheEightNeutralCharacters) {
         replace_repeated_authors(entries);
         bool replaced = entries[1] == "{\\Ikillname{}}{A}";
         EXPECT_EQ(replaced, neutral.find(character) != std::string::npos) << "byte " << byte;
+    }
+}
+
+// Runs of entries, compared each with the one before it as the walk and the
+// comparison the manual states do it: one author spelled with other markup
+// on every line, whose kept characters are gathered once and compared with
+// the next entries; the same bytes again after such a run; braces deep and
+// long; groups that end on either side of where eight or sixteen bytes end;
+// a group that never closes; and an author longer than the comparison keeps
+// at hand.
+TEST(ReplaceRepeatedAuthors, RunsAgreeWithThePlainComparison) {
+    const std::string letters = "abcdefghijklmnopqrstuvwxyz";
+    const std::string long_name = [&] {
+        std::string name;
+        for (int i = 0; i < 5000; ++i) name += letters[(i * 7) % 26];
+        return name;
+    }();
+    auto marked = [&](const std::string& name, int seed) {
+        const std::string marks[] = {"", " ", "~", "-", "\\ ", "'", "@", "^", "`"};
+        std::string text;
+        for (std::size_t i = 0; i < name.size(); ++i)
+            text += name[i] + marks[(i * 5 + seed * 3 + i / 7) % 9];
+        return text;
+    };
+    const std::string deep = std::string(40, '{') + "Meier" + std::string(40, '}');
+    const std::vector<table> runs = {
+        // One author in other markup on every line, then the same bytes.
+        {"{{" + marked("meierhans", 0) + "}{Hans}}{A}",
+         "{{" + marked("meierhans", 1) + "}{Hans}}{B}",
+         "{{" + marked("meierhans", 2) + "}{Hans}}{C}",
+         "{{" + marked("meierhans", 2) + "}{Hans}}{D}",
+         "{{" + marked("meierhans", 3) + "}{Hans}}{E}", "{{meierhans}{Hans}}{F}"},
+        // Markup that changes the author within a run: a brace, a letter,
+        // a group that ends one character early or late.
+        {"{{Me-ier}{Hans}}{A}", "{{Me~ier}{Hans}}{B}", "{{Me ier}{Ha-ns}}{C}",
+         "{{Me{}ier}{Hans}}{D}", "{{Me ier}{Hans}}{E}", "{{Meier}{Han}}{F}", "{{Me^ier}{Hans}}{G}",
+         "{{Me^ier}{Hanss}}{H}", "{{Me`ier}{Hans}x}{I}"},
+        // A held author that the entry before parts from at its last
+        // character, and at its first.
+        {"{{Me-ier}{Hanss}}{A}", "{{Me^ier}{Hans}}{B}", "{{Me`ier}{Hans}}{C}",
+         "x{{Meier}{Hans}}{D}", "{{Me ier}{Hans}}{E}", "{{Me~ier}{Hans}}{F}"},
+        // Long authors with markup, within and beyond what is kept at hand.
+        {"{{" + marked(long_name, 0) + "}{Hans}}{A}", "{{" + marked(long_name, 1) + "}{Hans}}{B}",
+         "{{" + marked(long_name, 2) + "}{Hans}}{C}", "{{" + long_name + "}{Hans}}{D}",
+         "{{" + long_name + "x}{Hans}}{E}",
+         "{{" + marked(long_name.substr(0, 3000), 4) + "}{O}}{F}",
+         "{{" + marked(long_name.substr(0, 3000), 5) + "}{O}}{G}",
+         "{{" + long_name.substr(0, 3000) + "}{O}}{H}"},
+        // Braces deep, with markup between them, and a group never closed.
+        {"{" + deep + "{Hans}}{A}", "{" + deep + "{Hans}}{B}", "{ " + deep + "{Hans}~}{C}",
+         "{-" + deep + " {Hans}}{D}", "{" + deep.substr(1) + "{Hans}}{E}", "{" + deep + "{Hans}",
+         "{" + deep + "{Hans}", "{" + deep + "{Hans}}"},
+        // The second group end at each place within and around eight and
+        // sixteen bytes, and entries that stop right behind it.
+        {"{{a}{b}}", "{{a}{b}}", "{{abcd}{efg}}", "{{abcd}{efg}}x", "{{ab@cd}{efg}}",
+         "{{abcdefg}{hijklm}}", "{{abcdefg}{hijklm}}", "{{abc-defg}{hijklm}}",
+         "{{abcdefgh}{ijklm}}{", "{{abcdefgh}{ijklm}}{}", "{{abcdefg}{hijklmn}}",
+         "{{abcdefg}{hijklmn}}", "{{abcdefghijklmn}{o}}", "{{abcdefghijklmn}{o}}",
+         "{{abcdefghijklmn}{op}}", "{{abcdefghijklmn}{op}}"},
+    };
+    for (const table& run : runs) {
+        table entries = run;
+        replace_repeated_authors(entries);
+        table expected = run;
+        replace_authors_plainly(expected);
+        EXPECT_EQ(entries, expected);
+        // Each pair alone, where nothing is known of the entry beforehand.
+        for (std::size_t i = 1; i < run.size(); ++i) {
+            table pair = {run[i - 1], run[i]};
+            replace_repeated_authors(pair);
+            EXPECT_EQ(pair[1], expected[i]) << "«" << run[i - 1] << "» then «" << run[i] << "»";
+        }
     }
 }
 
