@@ -10,6 +10,7 @@
 #include "byte_blocks.h"
 #include "collation_tables.h"
 #include "utf8_transliterations.h"
+#include "weights.h"
 
 namespace collation_detail {
 namespace {
@@ -191,6 +192,161 @@ std::size_t write_utf8_sort_form(std::string_view line, char* form) {
     }
     *next = '\0';
     return static_cast<std::size_t>(next - form);
+}
+
+namespace {
+
+// The sort forms of the well-formed two-byte sequences, where nearly all
+// letters are, by their lead byte (0xC2 to 0xDF) and continuation byte, as
+// upper_form_at gives them; for the combining diaeresis, whose form depends
+// on the byte before it, upper_form_at is asked each time.
+struct two_byte_form {
+    unsigned char size;
+    char text[2];
+    bool looks_back;
+};
+
+constexpr unsigned char first_two_byte_lead = 0xC2;
+constexpr unsigned char last_two_byte_lead = 0xDF;
+
+struct two_byte_form_table {
+    std::array<two_byte_form, (last_two_byte_lead - first_two_byte_lead + 1) * 64> forms{};
+
+    two_byte_form_table() {
+        for (std::size_t i = 0; i < forms.size(); ++i) {
+            const char bytes[2] = {static_cast<char>(first_two_byte_lead + i / 64),
+                                   static_cast<char>(0x80 + i % 64)};
+            const std::string_view sequence{bytes, 2};
+            const character_form form = upper_form_at(sequence, 0);
+            assert(form.length == 2 && form.size <= 2);
+            forms[i].size = form.size;
+            std::memcpy(forms[i].text, form.text, form.size);
+            forms[i].looks_back = looks_back(sequence);
+        }
+    }
+
+    // The form of the two bytes at `bytes`, or null where they are no
+    // well-formed sequence or the form looks back.
+    const two_byte_form* find(const unsigned char* bytes) const {
+        if (bytes[0] < first_two_byte_lead || bytes[0] > last_two_byte_lead ||
+            (bytes[1] & 0xC0) != 0x80)
+            return nullptr;
+        const two_byte_form& form =
+            forms[(bytes[0] - first_two_byte_lead) * 64 + (bytes[1] & 0x3F)];
+        return form.looks_back ? nullptr : &form;
+    }
+};
+
+// Made when the program starts, after the table that upper_form_at reads.
+const two_byte_form_table two_byte_forms;
+
+// What the weighing needs of a byte below 128 that is no double quote: its
+// weight byte, and whether it takes a place at all.
+struct plain_weighing {
+    unsigned char weight_byte;
+    unsigned char weighted;
+};
+
+constexpr std::array<plain_weighing, 128> make_plain_weighings() {
+    std::array<plain_weighing, 128> table{};
+    for (int byte = 0; byte < 128; ++byte) {
+        table[byte].weight_byte = static_cast<unsigned char>(rank_table[byte] + zero_weight_byte);
+        table[byte].weighted = weightless_table[byte] ? 0 : 1;
+    }
+    return table;
+}
+
+constexpr std::array<plain_weighing, 128> plain_weighings = make_plain_weighings();
+
+unsigned char weight_byte(int weight) {
+    return static_cast<unsigned char>(weight + zero_weight_byte);
+}
+
+// The weights of a form's characters, given one at a time: a character
+// after a double quote weighs as e (but for s), and the double quote's place
+// is filled in with the weight of the character after it once that comes.
+struct form_weights {
+    unsigned char* next;
+    unsigned char* quote = nullptr;  // the place of a double quote, to be filled in
+    bool after_quote = false;        // the weighted character before was a double quote
+
+    void take(unsigned char character) {
+        if (weightless_table[character]) return;
+        if (after_quote) {
+            if (quote != nullptr) *quote = weight_byte(rank_table[character]);
+            quote = nullptr;
+            *next++ = weight_byte(character == 's' ? rank_of_small_s : rank_of_small_e);
+            // A double quote after a double quote weighs as e, and so does
+            // the character after it.
+            after_quote = character == '"';
+        } else if (character == '"') {
+            quote = next++;
+            after_quote = true;
+        } else {
+            *next++ = weight_byte(rank_table[character]);
+        }
+    }
+
+    void take(const char* text, std::size_t size) {
+        for (std::size_t i = 0; i < size; ++i) take(static_cast<unsigned char>(text[i]));
+    }
+};
+
+// How many of the eight bytes come before the first that is a double quote
+// or from 128 up.
+std::size_t plain_bytes_in_block(std::uint64_t block) {
+    return bytes_before_mark((block & top_bits) | bytes_that_are(block, '"'));
+}
+
+}  // namespace
+
+std::size_t write_utf8_weights(std::string_view line, unsigned char* weights, std::size_t limit) {
+    const auto* const start = reinterpret_cast<const unsigned char*>(line.data());
+    const unsigned char* const end = start + line.size();
+    const unsigned char* position = start;
+    form_weights form{weights};
+    unsigned char* const full = weights + limit + 1;
+    auto written = [&] {
+        count_weighing(static_cast<std::size_t>(position - start));
+        return static_cast<std::size_t>(form.next - weights);
+    };
+    for (;;) {
+        // Text below 128 is its own form: eight bytes at a time up to a
+        // double quote or a byte from 128 up, while more weights are wanted
+        // and no double quote waits for its weight.
+        if (!form.after_quote) {
+            while (end - position >= 8 && form.next < full) {
+                const std::size_t plain = plain_bytes_in_block(load_block(position));
+                for (std::size_t i = 0; i < plain; ++i) {
+                    const plain_weighing& weighing = plain_weighings[position[i]];
+                    *form.next = weighing.weight_byte;
+                    form.next += weighing.weighted;
+                }
+                position += plain;
+                if (plain < 8) break;
+            }
+        }
+        if (form.next >= full && form.quote == nullptr) return written();
+        if (position == end) {
+            form.take('\0');
+            return written();
+        }
+        if (*position < 0x80) {
+            form.take(*position++);
+            continue;
+        }
+        const two_byte_form* character =
+            end - position >= 2 ? two_byte_forms.find(position) : nullptr;
+        if (character != nullptr) {
+            form.take(character->text, character->size);
+            position += 2;
+            continue;
+        }
+        const character_form other =
+            upper_form_at(line, static_cast<std::size_t>(position - start));
+        form.take(other.text, other.size);
+        position += other.length;
+    }
 }
 
 }  // namespace collation_detail

@@ -41,6 +41,13 @@ bool looks_back(std::string_view text);
 // the line and its NUL: the form is never longer.  Returns its length.
 std::size_t write_utf8_sort_form(std::string_view line, char* form);
 
+// Writes the weight bytes of the line's sort form as write_weights
+// (weights.h) writes a line's: from the start, until the form ends or more
+// than `limit` are written, with the same room behind them and the same NUL
+// or newline behind the line.  The form is weighed as it is read, never
+// written out, so that a long line costs no more than its first weights.
+std::size_t write_utf8_weights(std::string_view line, unsigned char* weights, std::size_t limit);
+
 }  // namespace collation_detail
 
 #endif

@@ -2,6 +2,7 @@
 // Weighing under -u: the sort form of UTF-8 lines, and the sort by it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -9,6 +10,8 @@
 #include "collate/collate.h"
 #include "german_order.h"
 #include "string_tables.h"
+#include "utf8_sort_form.h"
+#include "weights.h"
 
 namespace {
 
@@ -108,6 +111,96 @@ TEST(Utf8SortForm, OtherBytesStay) {
                    "ue"},
                   {"plain ASCII {\\\"a}", "plain ASCII {\\\"a}"},
                   {"", ""}});
+}
+
+// The first weights of a line's sort form, as many as `limit` and whether
+// they are all, weighed as the form is read or from the form written out.
+struct first_weights {
+    std::vector<unsigned char> weights;
+    bool all;
+
+    bool operator==(const first_weights&) const = default;
+};
+
+first_weights weighed_as_read(const std::string& line, std::size_t limit) {
+    std::vector<unsigned char> weights(limit + collation_detail::weights_room_behind);
+    std::size_t count = collation_detail::write_utf8_weights(line, weights.data(), limit);
+    weights.resize(std::min(count, limit));
+    return {weights, count <= limit};
+}
+
+first_weights weighed_from_form(const std::string& line, std::size_t limit) {
+    const std::string form = utf8_sort_form(line);
+    std::vector<unsigned char> weights(limit + collation_detail::weights_room_behind);
+    std::size_t count = collation_detail::write_weights(form, weights.data(), limit);
+    weights.resize(std::min(count, limit));
+    return {weights, count <= limit};
+}
+
+void expect_weighed_as_form(const std::string& line) {
+    for (std::size_t limit : {1, 2, 7, 8, 9, 16, 31, 32, 33})
+        ASSERT_EQ(weighed_as_read(line, limit), weighed_from_form(line, limit))
+            << "«" << line << "», " << limit << " weights";
+}
+
+// Where the form's weights could go wrong when they are weighed as it is
+// read: a letter of two characters, or a double quote and the character
+// after it, across the limit or across eight bytes; sequences that are not
+// well-formed, or cut by the line's end; characters that weigh nothing; a
+// combining diaeresis, whose form depends on the byte before it.
+TEST(Utf8Weights, AsTheFormWrittenOutWeighs) {
+    const std::vector<std::string> endings = {"ä",
+                                              "ßa",
+                                              "Æx",
+                                              "\"ä",
+                                              "\"ß",
+                                              "\"\"ü",
+                                              "ä\"",
+                                              "\"",
+                                              "\"\xc2\xa0ä",
+                                              "\"\xcc\x88"
+                                              "a",
+                                              "u\xcc\x88",
+                                              "\"u\xcc\x88",
+                                              "x\xcc\x88"
+                                              "e",
+                                              "\xcc\x88",
+                                              "ü\xcc\x88",
+                                              "\xc3",
+                                              "\xc3(",
+                                              "\"\xc3",
+                                              "\xc3\xc3\xbc",
+                                              "\xbc\xc3\xbc",
+                                              "\xe0\x83\xa4",
+                                              "\xed\xa0\x80",
+                                              "\xf4\x90\x80\x80",
+                                              "a\xe2\x82",
+                                              "\xf0\x9f\x98\x80s",
+                                              "\xe1\xba\x9e",
+                                              "\"\xe1\xba\x9e",
+                                              "\xe2\x80\x93"
+                                              "b",
+                                              "Дом",
+                                              "\"Дом",
+                                              "{\\\"a}-\"s",
+                                              "\xc2\xad\"",
+                                              "ü ü ü ü ü ü",
+                                              "\xdf\xbf",
+                                              "\xc2\x80"};
+    for (std::size_t length = 0; length <= 34; ++length) {
+        for (const std::string& ending : endings) {
+            const std::string start(length, 'p');
+            expect_weighed_as_form(start + ending);
+            expect_weighed_as_form(start + ending + ending + "tail");
+            expect_weighed_as_form(ending + start + ending);
+        }
+    }
+    const std::vector<std::string> pieces = {
+        "ü", "u", "\xcc\x88", "\"", "s", "ß",  "\xc3",     "\xbc",         "{",  " ",
+        "é", "a", "\xc2\xa0", "Ø",  "Ж", "ae", "\xe2\x82", "\xe2\x80\x93", "--", "12"};
+    std::mt19937 random(32);
+    for (const std::string& line : random_table(random, pieces, 3000, 30))
+        expect_weighed_as_form(line);
 }
 
 table sort_by_utf8(table entries) {
