@@ -196,14 +196,21 @@ std::size_t write_utf8_sort_form(std::string_view line, char* form) {
 
 namespace {
 
+unsigned char weight_byte(int weight) {
+    return static_cast<unsigned char>(weight + zero_weight_byte);
+}
+
 // The sort forms of the well-formed two-byte sequences, where nearly all
 // letters are, by their lead byte (0xC2 to 0xDF) and continuation byte, as
 // upper_form_at gives them; for the combining diaeresis, whose form depends
-// on the byte before it, upper_form_at is asked each time.
+// on the byte before it, upper_form_at is asked each time.  A form's
+// characters are letters or bytes from 128 up, none weightless and no
+// double quote: each gives its own weight, but after a double quote.
 struct two_byte_form {
     unsigned char size;
     char text[2];
     bool looks_back;
+    unsigned char weights[2];  // of the characters, not after a double quote
 };
 
 constexpr unsigned char first_two_byte_lead = 0xC2;
@@ -222,6 +229,11 @@ struct two_byte_form_table {
             forms[i].size = form.size;
             std::memcpy(forms[i].text, form.text, form.size);
             forms[i].looks_back = looks_back(sequence);
+            for (std::size_t k = 0; k < form.size; ++k) {
+                const auto character = static_cast<unsigned char>(form.text[k]);
+                assert(!weightless_table[character] && character != '"');
+                forms[i].weights[k] = weight_byte(rank_table[character]);
+            }
         }
     }
 
@@ -257,10 +269,6 @@ constexpr std::array<plain_weighing, 128> make_plain_weighings() {
 }
 
 constexpr std::array<plain_weighing, 128> plain_weighings = make_plain_weighings();
-
-unsigned char weight_byte(int weight) {
-    return static_cast<unsigned char>(weight + zero_weight_byte);
-}
 
 // The weights of a form's characters, given one at a time: a character
 // after a double quote weighs as e (but for s), and the double quote's place
@@ -311,10 +319,12 @@ std::size_t write_utf8_weights(std::string_view line, unsigned char* weights, st
         return static_cast<std::size_t>(form.next - weights);
     };
     for (;;) {
-        // Text below 128 is its own form: eight bytes at a time up to a
-        // double quote or a byte from 128 up, while more weights are wanted
-        // and no double quote waits for its weight.
-        if (!form.after_quote) {
+        // While no double quote waits for the weight of the character after
+        // it and more weights are wanted: text below 128, its own form,
+        // eight bytes at a time up to a double quote or a byte from 128 up,
+        // and two-byte sequences by their weights.
+        while (!form.after_quote) {
+            const unsigned char* const from = position;
             while (end - position >= 8 && form.next < full) {
                 const std::size_t plain = plain_bytes_in_block(load_block(position));
                 for (std::size_t i = 0; i < plain; ++i) {
@@ -325,6 +335,14 @@ std::size_t write_utf8_weights(std::string_view line, unsigned char* weights, st
                 position += plain;
                 if (plain < 8) break;
             }
+            while (end - position >= 2 && form.next < full) {
+                const two_byte_form* character = two_byte_forms.find(position);
+                if (character == nullptr) break;
+                std::memcpy(form.next, character->weights, 2);
+                form.next += character->size;
+                position += 2;
+            }
+            if (position == from) break;
         }
         if (form.next >= full && form.quote == nullptr) return written();
         if (position == end) {
