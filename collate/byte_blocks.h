@@ -4,6 +4,7 @@
 #ifndef KALMUNEX_COLLATE_BYTE_BLOCKS_H
 #define KALMUNEX_COLLATE_BYTE_BLOCKS_H
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -55,6 +56,16 @@ inline std::uint64_t lower_case_letter_bytes(std::uint64_t block) {
 inline std::uint64_t bytes_that_are(std::uint64_t block, unsigned char byte) {
     const std::uint64_t zeroed = block ^ (0x0101010101010101u * byte);
     return ~(((zeroed & ~top_bits) + ~top_bits) | zeroed) & top_bits;
+}
+
+// How many of the eight bytes come before the first whose top bit `marks`
+// has set, in the order of memory; 8 when it has none.
+inline std::size_t bytes_before_mark(std::uint64_t marks) {
+    if (marks == 0) return 8;
+    if constexpr (std::endian::native == std::endian::little)
+        return static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+    else
+        return static_cast<std::size_t>(std::countl_zero(marks)) / 8;
 }
 
 // collate.h's, which rewrite passes shared author text with too.

@@ -144,11 +144,9 @@ struct ranking {
     }
 
     // The member's first head.  Weights are written eight bytes at a time,
-    // without moving the cursor; the other keys through the cursor, which
-    // -d's reading starts behind a name prefix.  Under -u a line whose first
-    // weights come from bytes from 128 up is weighed by the sort form of its
-    // beginning, as far as it is known to give the head, and else through a
-    // cursor: never by a form of the whole line.
+    // without moving the cursor, under -u those of the sort form as it is
+    // read; the other keys through the cursor, which -d's reading starts
+    // behind a name prefix.
     member weigh_first(int entry) const {
         member m{{}, false, entry, {}};  // the cursor stays at the start
         if (by == rank_by::reading) m.cursor.position = collation_detail::reading_start(text(m));
@@ -158,48 +156,14 @@ struct ranking {
         }
         const std::string_view line = text(m);
         unsigned char weights[head_length + collation_detail::weights_room_behind];
-        std::size_t read = 0;
-        std::size_t count = collation_detail::write_weights(line, weights, head_length, &read);
-        if (by == rank_by::utf8 &&
-            collation_detail::has_upper_bytes(line.substr(0, std::min(read, line.size())))) {
-            if (!weigh_first_form(m, weights)) {
-                weighing_cursor start;
-                m.ended = collation_detail::write_weights_from(line, line_weighing::utf8, start,
-                                                               weights, head_length);
-                set_head(m, weights);
-            }
-            return m;
-        }
+        const std::size_t count =
+            by == rank_by::utf8 ? collation_detail::write_utf8_weights(line, weights, head_length)
+                                : collation_detail::write_weights(line, weights, head_length);
         std::size_t kept = std::min(count, head_length);
         std::memset(weights + kept, collation_detail::zero_weight_byte, head_length - kept);
         set_head(m, weights);
         m.ended = count <= head_length;
         return m;
-    }
-
-    // Under -u, the first head from the sort form of the line's first
-    // `form_prefix` bytes or so, cut where a character ends and weighing
-    // could start afresh, so that the weights of the cut form are the line's.
-    // False when that is not known to give a whole head.
-    static constexpr std::size_t form_prefix = 128;
-    bool weigh_first_form(member& m, unsigned char* weights) const {
-        const std::string_view line = text(m);
-        std::size_t cut = line.size();
-        if (cut > form_prefix) {
-            cut = form_prefix;
-            while (cut > form_prefix - 16 && !starts_afresh(line, cut, by)) --cut;
-            if (!starts_afresh(line, cut, by)) return false;
-        }
-        char form[form_prefix + 1];
-        std::string_view prefix{form,
-                                collation_detail::write_utf8_sort_form(line.substr(0, cut), form)};
-        std::size_t count = collation_detail::write_weights(prefix, weights, head_length);
-        if (count <= head_length && cut < line.size()) return false;
-        std::size_t kept = std::min(count, head_length);
-        std::memset(weights + kept, collation_detail::zero_weight_byte, head_length - kept);
-        set_head(m, weights);
-        m.ended = count <= head_length;
-        return true;
     }
 
     // Whether a group that the member leads is parted from it before its

@@ -9,11 +9,9 @@
 #include <cstddef>
 #include <string_view>
 
-namespace collation_detail {
+#include "weights.h"
 
-// Whether the line has a byte from 128 up: only then can its sort form
-// differ from it.
-bool has_upper_bytes(std::string_view line);
+namespace collation_detail {
 
 // The sort form of the one character of a line that starts at `position`:
 // the `size` characters of `text`, for the `length` bytes of the line that
@@ -40,6 +38,19 @@ bool looks_back(std::string_view text);
 // Writes the sort form of `line` and a NUL into `form`, which needs room for
 // the line and its NUL: the form is never longer.  Returns its length.
 std::size_t write_utf8_sort_form(std::string_view line, char* form);
+
+// Writes the weight bytes of the line's sort form as write_weights
+// (weights.h) writes a line's: from the start, until the form ends or more
+// than `limit` are written, with the same room behind them and the same NUL
+// or newline behind the line.  The form is weighed as it is read, never
+// written out, so that a long line costs no more than its first weights.
+std::size_t write_utf8_weights(std::string_view line, unsigned char* weights, std::size_t limit);
+
+// write_weights_from (weights.h) under -u: the next `count` weight bytes of
+// the line's sort form from `cursor` on, which then stands behind them, at
+// the first character of the form that is not weighed yet.
+bool write_utf8_weights_from(std::string_view line, weighing_cursor& cursor, unsigned char* weights,
+                             std::size_t count);
 
 }  // namespace collation_detail
 

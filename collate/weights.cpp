@@ -52,44 +52,6 @@ constexpr std::array<byte_weighing, 256> make_byte_weighings() {
 
 constexpr std::array<byte_weighing, 256> byte_weighings = make_byte_weighings();
 
-// The characters a line is weighed by, one at a time: its bytes, or under -u
-// its sort form, character by character.  At the line's end it gives the NUL,
-// again on every later read.
-struct weighed_characters {
-    std::string_view line;
-    line_weighing weighing;
-    std::size_t position;  // of the current character
-    character_form form;   // the current character's sort form
-    unsigned char taken;   // of its characters, already given
-
-    void load() {
-        if (position >= line.size()) {
-            form = {0, 1, {'\0'}};
-        } else if (weighing == line_weighing::plain ||
-                   static_cast<unsigned char>(line[position]) < 0x80) {
-            form = {1, 1, {line[position]}};
-        } else {
-            form = sort_form_at(line, position);
-        }
-    }
-
-    unsigned char next() {
-        count_weighing(1);
-        while (taken == form.size) {
-            position += form.length;
-            load();
-            taken = 0;
-        }
-        return static_cast<unsigned char>(form.text[taken++]);
-    }
-
-    unsigned char next_weighted() {
-        unsigned char character = next();
-        while (weightless_table[character]) character = next();
-        return character;
-    }
-};
-
 // A line's bytes, one at a time, up to the end that follows it, which it
 // gives as a NUL again on every later read.
 struct weighed_bytes {
@@ -241,35 +203,15 @@ bool write_plain_weights_from(std::string_view line, weighing_cursor& cursor,
 
 bool write_weights_from(std::string_view line, line_weighing weighing, weighing_cursor& cursor,
                         unsigned char* weights, std::size_t count) {
+    if (weighing == line_weighing::utf8)
+        return write_utf8_weights_from(line, cursor, weights, count);
     bool after_quote = cursor.after_quote;
-    if (weighing == line_weighing::plain && !after_quote)
-        return write_plain_weights_from(line, cursor, weights, count, nullptr);
-    if (weighing == line_weighing::utf8 && !after_quote && cursor.taken == 0) {
-        // Text below 128 is its own sort form: weighed as plain text when
-        // all that the weighing read was.
-        weighing_cursor plain = cursor;
-        std::size_t read_to = 0;
-        bool ended = write_plain_weights_from(line, plain, weights, count, &read_to);
-        std::size_t from = cursor.position;
-        if (!has_upper_bytes(line.substr(from, std::min(read_to, line.size()) - from))) {
-            cursor = plain;
-            return ended;
-        }
-    }
-    if (weighing == line_weighing::plain) {
-        weighed_bytes bytes{reinterpret_cast<const unsigned char*>(line.data() + cursor.position)};
-        bool ended = write_weights_on(bytes, after_quote, weights, count);
-        cursor = {.position = static_cast<std::size_t>(
-                      bytes.position - reinterpret_cast<const unsigned char*>(line.data())),
-                  .after_quote = after_quote};
-        return ended;
-    }
-    weighed_characters characters{
-        line, weighing, cursor.position, {}, static_cast<unsigned char>(cursor.taken)};
-    characters.load();
-    bool ended = write_weights_on(characters, after_quote, weights, count);
-    cursor = {
-        .position = characters.position, .taken = characters.taken, .after_quote = after_quote};
+    if (!after_quote) return write_plain_weights_from(line, cursor, weights, count, nullptr);
+    weighed_bytes bytes{reinterpret_cast<const unsigned char*>(line.data() + cursor.position)};
+    bool ended = write_weights_on(bytes, after_quote, weights, count);
+    cursor = {.position = static_cast<std::size_t>(
+                  bytes.position - reinterpret_cast<const unsigned char*>(line.data())),
+              .after_quote = after_quote};
     return ended;
 }
 

@@ -2,6 +2,7 @@
 // Weighing under -u: the sort form of UTF-8 lines, and the sort by it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -9,6 +10,8 @@
 #include "collate/collate.h"
 #include "german_order.h"
 #include "string_tables.h"
+#include "utf8_sort_form.h"
+#include "weights.h"
 
 namespace {
 
@@ -108,6 +111,102 @@ TEST(Utf8SortForm, OtherBytesStay) {
                    "ue"},
                   {"plain ASCII {\\\"a}", "plain ASCII {\\\"a}"},
                   {"", ""}});
+}
+
+// Lines where the form's weights could go wrong when they are weighed as
+// it is read: a letter of two characters, or a double quote and the
+// character after it, across a limit or across eight bytes; sequences that
+// are not well-formed, or cut by the line's end; characters that weigh
+// nothing; a combining diaeresis, whose form depends on the byte before it.
+table lines_to_weigh() {
+    // clang-format off
+    const std::vector<std::string> endings = {
+        "ä", "ßa", "Æx", "ü ü ü ü ü ü", "Дом", "\xdf\xbf", "\xc2\x80", "\xe1\xba\x9e",
+        // double quotes
+        "\"ä", "\"ß", "\"\"ü", "ä\"", "\"", "\"\xc2\xa0ä", "\"\xcc\x88" "a", "\"\xc3",
+        "\"\xe1\xba\x9e", "\"Дом", "{\\\"a}-\"s", "\xc2\xad\"",
+        // combining diaeresis
+        "u\xcc\x88", "\"u\xcc\x88", "x\xcc\x88" "e", "\xcc\x88", "ü\xcc\x88",
+        // not well-formed, cut, four bytes, weightless
+        "\xc3", "\xc3(", "\xc3\xc3\xbc", "\xbc\xc3\xbc", "\xe0\x83\xa4", "\xed\xa0\x80",
+        "\xf4\x90\x80\x80", "a\xe2\x82", "\xf0\x9f\x98\x80s", "\xe2\x80\x93" "b"};
+    // clang-format on
+    table lines;
+    for (std::size_t length = 0; length <= 34; ++length) {
+        for (const std::string& ending : endings) {
+            const std::string start(length, 'p');
+            lines.push_back(start + ending);
+            lines.push_back(start + ending + ending + "tail");
+            lines.push_back(ending + start + ending);
+        }
+    }
+    const std::vector<std::string> pieces = {
+        "ü", "u", "\xcc\x88", "\"", "s", "ß",  "\xc3",     "\xbc",         "{",  " ",
+        "é", "a", "\xc2\xa0", "Ø",  "Ж", "ae", "\xe2\x82", "\xe2\x80\x93", "--", "12"};
+    std::mt19937 random(32);
+    for (std::string& line : random_table(random, pieces, 3000, 30)) lines.push_back(line);
+    return lines;
+}
+
+// The weights of the line's sort form written out, to its end.
+std::vector<unsigned char> weights_of_form(const std::string& line) {
+    const std::string form = utf8_sort_form(line);
+    const std::size_t limit = form.size() + 2;  // one for the end, one for a double quote's e
+    std::vector<unsigned char> weights(limit + collation_detail::weights_room_behind);
+    std::size_t count = collation_detail::write_weights(form, weights.data(), limit);
+    EXPECT_LE(count, limit);
+    weights.resize(count);
+    return weights;
+}
+
+// The first weights of a line's sort form weighed as it is read, as many as
+// `limit`, are those of the form written out, and as many when the form
+// ends before.
+TEST(Utf8Weights, FirstWeightsAsTheFormWrittenOut) {
+    for (const std::string& line : lines_to_weigh()) {
+        const std::vector<unsigned char> expected = weights_of_form(line);
+        for (std::size_t limit : {1, 2, 7, 8, 9, 16, 31, 32, 33}) {
+            std::vector<unsigned char> weights(limit + collation_detail::weights_room_behind);
+            std::size_t count = collation_detail::write_utf8_weights(line, weights.data(), limit);
+            ASSERT_EQ(count <= limit, expected.size() <= limit) << "«" << line << "», " << limit;
+            if (count <= limit) {
+                ASSERT_EQ(count, expected.size()) << "«" << line << "»";
+            }
+            weights.resize(std::min(count, limit));
+            ASSERT_TRUE(std::equal(weights.begin(), weights.end(), expected.begin()))
+                << "«" << line << "», " << limit << " weights";
+        }
+    }
+}
+
+// Weighed in chunks, each from where the one before stopped, the weights are
+// those of the form written out, and the weighing says that the line has
+// ended in the chunk that holds its end.
+TEST(Utf8Weights, InChunksFromWhereEachStopped) {
+    for (const std::string& line : lines_to_weigh()) {
+        // With the end's zero weight, which comes behind the e that the end
+        // weighs as after a double quote.
+        std::vector<unsigned char> expected = weights_of_form(line);
+        if (expected.back() != collation_detail::zero_weight_byte)
+            expected.push_back(collation_detail::zero_weight_byte);
+        for (std::size_t chunk : {1, 2, 3, 5, 8, 9, 32}) {
+            std::vector<unsigned char> weights;
+            collation_detail::weighing_cursor cursor;
+            bool ended = false;
+            while (!ended && weights.size() < expected.size() + chunk) {
+                std::vector<unsigned char> part(chunk);
+                ended = collation_detail::write_weights_from(line, line_weighing::utf8, cursor,
+                                                             part.data(), chunk);
+                weights.insert(weights.end(), part.begin(), part.end());
+            }
+            ASSERT_TRUE(ended) << "«" << line << "», chunks of " << chunk;
+            ASSERT_EQ(weights.size(), (expected.size() + chunk - 1) / chunk * chunk)
+                << "«" << line << "», chunks of " << chunk;
+            std::vector<unsigned char> padded = expected;
+            padded.resize(weights.size(), collation_detail::zero_weight_byte);
+            ASSERT_EQ(weights, padded) << "«" << line << "», chunks of " << chunk;
+        }
+    }
 }
 
 table sort_by_utf8(table entries) {
