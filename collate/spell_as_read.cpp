@@ -166,7 +166,9 @@ std::string speller::spell() const {
                 spelled += spell_accent(name[0], position);
             } else {
                 // Spelled with an empty group, which ends it however it was ended.
-                spelled += "\\" + std::string(name) + "{}";
+                spelled += '\\';
+                spelled += name;
+                spelled += "{}";
             }
             continue;
         }
