@@ -2,6 +2,7 @@
 #include "reading_order.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <string_view>
 
@@ -283,8 +284,7 @@ name_start find_name_start(std::string_view line) {
 
 }  // namespace
 
-unsigned char reading_element::key_byte(std::string_view line, std::size_t at) const {
-    if (!is_number) return at < size ? codes[at] : field_break_key;
+unsigned char reading_element::number_key_byte(std::string_view line, std::size_t at) const {
     if (at == 0) return number_key;
     if (at < 5) {
         // The count of digits in base 255, each digit one up, so that no
@@ -297,7 +297,10 @@ unsigned char reading_element::key_byte(std::string_view line, std::size_t at) c
     return codes[at - 5 - digit_count];
 }
 
-reading_element read_element(std::string_view line, std::size_t position, bool weighed_before) {
+namespace {
+
+// The element that begins at `position`, read piece by piece.
+reading_element read_every_piece(std::string_view line, std::size_t position, bool weighed_before) {
     reader read{line, position};
     bool word = false;
     bool closed = false;  // the last brace of the run closes
@@ -338,6 +341,37 @@ reading_element read_element(std::string_view line, std::size_t position, bool w
         at = piece_read.end;
     }
 }
+
+}  // namespace
+
+reading_element read_element(std::string_view line, std::size_t position, bool weighed_before) {
+    // A character from 128 up, without the general reading: a line in
+    // Cyrillic or Greek is made of them.
+    if (position < line.size() && static_cast<unsigned char>(line[position]) >= 0xC2) {
+        common_element common;
+        if (read_common_element(line, position, weighed_before, common)) {
+            assert(read_alike(common, line, position, weighed_before));
+            reading_element element;
+            element.weighed = common.weighed;
+            element.size = common.size;
+            std::copy(common.codes, common.codes + common.size, element.codes);
+            element.end = common.end;
+            element.reach = common.reach;
+            return element;
+        }
+    }
+    return read_every_piece(line, position, weighed_before);
+}
+
+#ifndef NDEBUG
+bool read_alike(const common_element& common, std::string_view line, std::size_t position,
+                bool weighed_before) {
+    const reading_element every = read_every_piece(line, position, weighed_before);
+    return !every.is_number && common.weighed == every.weighed && common.size == every.size &&
+           std::equal(common.codes, common.codes + common.size, every.codes) &&
+           every.field_breaks == 0 && common.end == every.end && common.reach == every.reach;
+}
+#endif
 
 std::size_t reading_start(std::string_view line) {
     const name_start found = find_name_start(line);
