@@ -68,6 +68,12 @@ void set_head(member& m, const unsigned char* weights) {
         m.head[part] = read_part(weights + 8 * part);
 }
 
+void count_level() {
+#ifdef KALMUNEX_COUNT_WEIGHING
+    ++member_levels;
+#endif
+}
+
 // How far skip_shared_text walked the lead with a member, and where the
 // member stood then.
 using shared_walk = std::pair<std::size_t, std::size_t>;
@@ -118,6 +124,7 @@ struct ranking {
 
     // The member's next head, from its cursor.
     void weigh_on(member& m) const {
+        count_level();
         unsigned char weights[head_length];
         switch (by) {
             case rank_by::plain:
@@ -444,6 +451,7 @@ void ranking::part_from_lead(std::span<member> tied, std::size_t first,
     tied[0].head = {1, 0, 0, 0};
     tied[0].ended = true;
     for (member& m : tied.subspan(1)) {
+        count_level();
         collation_detail::against_lead part =
             collation_detail::compare_with_lead(lead, lead_cursor, text(m), m.cursor);
         const std::uint64_t at = part.lead_cursor.position;
