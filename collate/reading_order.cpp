@@ -297,9 +297,6 @@ unsigned char reading_element::number_key_byte(std::string_view line, std::size_
     return codes[at - 5 - digit_count];
 }
 
-namespace {
-
-// The element that begins at `position`, read piece by piece.
 reading_element read_every_piece(std::string_view line, std::size_t position, bool weighed_before) {
     reader read{line, position};
     bool word = false;
@@ -340,27 +337,6 @@ reading_element read_every_piece(std::string_view line, std::size_t position, bo
             closed = piece_read.what == piece::close;
         at = piece_read.end;
     }
-}
-
-}  // namespace
-
-reading_element read_element(std::string_view line, std::size_t position, bool weighed_before) {
-    // A character from 128 up, without the general reading: a line in
-    // Cyrillic or Greek is made of them.
-    if (position < line.size() && static_cast<unsigned char>(line[position]) >= 0xC2) {
-        common_element common;
-        if (read_common_element(line, position, weighed_before, common)) {
-            assert(read_alike(common, line, position, weighed_before));
-            reading_element element;
-            element.weighed = common.weighed;
-            element.size = common.size;
-            std::copy(common.codes, common.codes + common.size, element.codes);
-            element.end = common.end;
-            element.reach = common.reach;
-            return element;
-        }
-    }
-    return read_every_piece(line, position, weighed_before);
 }
 
 #ifndef NDEBUG

@@ -80,9 +80,8 @@ struct reading_element {
 // bytes are looked at up to four from its first).
 inline constexpr std::size_t reading_lookahead = 3;
 
-// The element that begins at `position`.  `weighed_before`: a weighed
-// element came before it, so a break there counts.
-reading_element read_element(std::string_view line, std::size_t position, bool weighed_before);
+// The element that begins at `position`, read piece by piece.
+reading_element read_every_piece(std::string_view line, std::size_t position, bool weighed_before);
 
 // The elements that most of a line is, as read_element reads them (without
 // their number fields): a letter, an umlaut as «"a» or «\"a» (the letter
@@ -95,6 +94,27 @@ struct common_element {
     std::size_t end;
     std::size_t reach;
 };
+
+// The two-byte character from 128 up at `position`, an element start, with
+// a form that is no blank; false for any other.
+inline bool read_upper_element(std::string_view line, std::size_t position,
+                               common_element& element) {
+    const auto first = static_cast<unsigned char>(line[position]);
+    if (first < 0xC2 || first > 0xDF || position + 1 >= line.size()) return false;
+    const auto next = static_cast<unsigned char>(line[position + 1]);
+    if ((next & 0xC0) != 0x80 || (first == 0xC2 && next == 0xA0)) return false;
+    const character_form form = sort_form_at(line, position);
+    if (form.size == 0) return false;
+    element.size = form.size;
+    for (unsigned char i = 0; i < form.size; ++i) {
+        const auto code = static_cast<unsigned char>(form.text[i]);
+        element.codes[i] = code >= 0x80 ? code : letter_keys[code];
+    }
+    element.weighed = true;
+    element.end = position + form.length;
+    element.reach = position + 4;  // a character's bytes are looked at up to four
+    return true;
+}
 
 // Reads one of those from the same bytes as read_element would, to the same
 // element; false where another begins.
@@ -150,27 +170,34 @@ inline bool read_common_element(std::string_view line, std::size_t position, boo
         element.end = element.reach = piece + 3;
         return true;
     }
-    if (first >= 0xC2 && first <= 0xDF && (next & 0xC0) == 0x80 &&
-        !(first == 0xC2 && next == 0xA0)) {
-        const character_form form = sort_form_at(line, piece);
-        if (form.size == 0) return false;
-        element.size = form.size;
-        for (unsigned char i = 0; i < form.size; ++i) {
-            const auto code = static_cast<unsigned char>(form.text[i]);
-            element.codes[i] = code >= 0x80 ? code : letter_keys[code];
-        }
-        element.end = piece + form.length;
-        element.reach = piece + 4;  // a character's bytes are looked at up to four
-        return true;
-    }
-    return false;
+    return read_upper_element(line, piece, element);
 }
 
 #ifndef NDEBUG
-// Whether `common` is the element that read_element reads there.
+// Whether `common` is the element that read_every_piece reads there.
 bool read_alike(const common_element& common, std::string_view line, std::size_t position,
                 bool weighed_before);
 #endif
+
+// The element that begins at `position`.  `weighed_before`: a weighed
+// element came before it, so a break there counts.  A character from 128
+// up is read without the general reading: a line in Cyrillic or Greek is
+// made of them.
+inline reading_element read_element(std::string_view line, std::size_t position,
+                                    bool weighed_before) {
+    common_element upper;
+    if (position < line.size() && read_upper_element(line, position, upper)) {
+        assert(read_alike(upper, line, position, weighed_before));
+        reading_element element;
+        element.weighed = true;
+        element.size = upper.size;
+        for (unsigned char i = 0; i < upper.size; ++i) element.codes[i] = upper.codes[i];
+        element.end = upper.end;
+        element.reach = upper.reach;
+        return element;
+    }
+    return read_every_piece(line, position, weighed_before);
+}
 
 // Where the first level reads a line from, as if nothing came before: 0, or
 // behind a name prefix.  A name is filed by the word that begins with a
