@@ -297,7 +297,7 @@ unsigned char reading_element::number_key_byte(std::string_view line, std::size_
     return codes[at - 5 - digit_count];
 }
 
-reading_element read_every_piece(std::string_view line, std::size_t position, bool weighed_before) {
+reading_element read_element(std::string_view line, std::size_t position, bool weighed_before) {
     reader read{line, position};
     bool word = false;
     bool closed = false;  // the last brace of the run closes
@@ -342,7 +342,7 @@ reading_element read_every_piece(std::string_view line, std::size_t position, bo
 #ifndef NDEBUG
 bool read_alike(const common_element& common, std::string_view line, std::size_t position,
                 bool weighed_before) {
-    const reading_element every = read_every_piece(line, position, weighed_before);
+    const reading_element every = read_element(line, position, weighed_before);
     return !every.is_number && common.weighed == every.weighed && common.size == every.size &&
            std::equal(common.codes, common.codes + common.size, every.codes) &&
            every.field_breaks == 0 && common.end == every.end && common.reach == every.reach;

@@ -80,8 +80,9 @@ struct reading_element {
 // bytes are looked at up to four from its first).
 inline constexpr std::size_t reading_lookahead = 3;
 
-// The element that begins at `position`, read piece by piece.
-reading_element read_every_piece(std::string_view line, std::size_t position, bool weighed_before);
+// The element that begins at `position`.  `weighed_before`: a weighed
+// element came before it, so a break there counts.
+reading_element read_element(std::string_view line, std::size_t position, bool weighed_before);
 
 // The elements that most of a line is, as read_element reads them (without
 // their number fields): a letter, an umlaut as «"a» or «\"a» (the letter
@@ -174,30 +175,10 @@ inline bool read_common_element(std::string_view line, std::size_t position, boo
 }
 
 #ifndef NDEBUG
-// Whether `common` is the element that read_every_piece reads there.
+// Whether `common` is the element that read_element reads there.
 bool read_alike(const common_element& common, std::string_view line, std::size_t position,
                 bool weighed_before);
 #endif
-
-// The element that begins at `position`.  `weighed_before`: a weighed
-// element came before it, so a break there counts.  A character from 128
-// up is read without the general reading: a line in Cyrillic or Greek is
-// made of them.
-inline reading_element read_element(std::string_view line, std::size_t position,
-                                    bool weighed_before) {
-    common_element upper;
-    if (position < line.size() && read_upper_element(line, position, upper)) {
-        assert(read_alike(upper, line, position, weighed_before));
-        reading_element element;
-        element.weighed = true;
-        element.size = upper.size;
-        for (unsigned char i = 0; i < upper.size; ++i) element.codes[i] = upper.codes[i];
-        element.end = upper.end;
-        element.reach = upper.reach;
-        return element;
-    }
-    return read_every_piece(line, position, weighed_before);
-}
 
 // Where the first level reads a line from, as if nothing came before: 0, or
 // behind a name prefix.  A name is filed by the word that begins with a
