@@ -96,6 +96,11 @@ struct common_element {
     std::size_t reach;
 };
 
+// The lead bytes of U+0380 to U+053F, Greek and Cyrillic, none of which has
+// a transliteration: each such character's form is its own two bytes.
+inline constexpr unsigned char greek_and_cyrillic_first = 0xCE;
+inline constexpr unsigned char greek_and_cyrillic_last = 0xD4;
+
 // The two-byte character from 128 up at `position`, an element start, with
 // a form that is no blank; false for any other.
 inline bool read_upper_element(std::string_view line, std::size_t position,
@@ -104,6 +109,15 @@ inline bool read_upper_element(std::string_view line, std::size_t position,
     if (first < 0xC2 || first > 0xDF || position + 1 >= line.size()) return false;
     const auto next = static_cast<unsigned char>(line[position + 1]);
     if ((next & 0xC0) != 0x80 || (first == 0xC2 && next == 0xA0)) return false;
+    element.weighed = true;
+    element.reach = position + 4;  // a character's bytes are looked at up to four
+    if (first >= greek_and_cyrillic_first && first <= greek_and_cyrillic_last) {
+        element.size = 2;
+        element.codes[0] = first;
+        element.codes[1] = next;
+        element.end = position + 2;
+        return true;
+    }
     const character_form form = sort_form_at(line, position);
     if (form.size == 0) return false;
     element.size = form.size;
@@ -111,9 +125,7 @@ inline bool read_upper_element(std::string_view line, std::size_t position,
         const auto code = static_cast<unsigned char>(form.text[i]);
         element.codes[i] = code >= 0x80 ? code : letter_keys[code];
     }
-    element.weighed = true;
     element.end = position + form.length;
-    element.reach = position + 4;  // a character's bytes are looked at up to four
     return true;
 }
 

@@ -307,6 +307,7 @@ bool write_reading_key_from(std::string_view line, weighing_cursor& cursor, unsi
                 if (c >= 0x80) {
                     if (!read_upper_element(line, position, upper) || upper.size > count - written)
                         break;
+                    assert(read_alike(upper, line, position, cursor.weighed_before));
                     for (unsigned char i = 0; i < upper.size; ++i) key[written++] = upper.codes[i];
                     cursor.weighed_before = true;
                     position = upper.end;

@@ -218,6 +218,21 @@ TEST(RankEntries, ReadingElementsLookLittleAhead) {
     }
 }
 
+// What reading Greek and Cyrillic in line rests on: every well-formed
+// character from U+0380 to U+053F is its own sort form.
+TEST(RankEntries, GreekAndCyrillicAreTheirOwnForms) {
+    for (unsigned first = collation_detail::greek_and_cyrillic_first;
+         first <= collation_detail::greek_and_cyrillic_last; ++first) {
+        for (unsigned next = 0x80; next < 0xC0; ++next) {
+            const std::string character{static_cast<char>(first), static_cast<char>(next)};
+            const collation_detail::character_form form =
+                collation_detail::sort_form_at("a" + character, 1);
+            ASSERT_EQ(form.length, 2);
+            ASSERT_EQ(std::string(form.text, form.size), character) << first << " " << next;
+        }
+    }
+}
+
 // -d's first level, on lines full of TeX, shorthands, breaks and numbers,
 // and long texts that the members share; the bytes as they are, too.
 // 40 variants of one text of 20 bytes and up to `longest` more, made of
