@@ -87,7 +87,7 @@ reading_element read_element(std::string_view line, std::size_t position, bool w
 // The elements that most of a line is, as read_element reads them (without
 // their number fields): a letter, an umlaut as «"a» or «\"a» (the letter
 // right behind the mark), «"s» «"z», a two-byte character from 128 up with
-// a form that is no blank, and a blank, hyphen or tie before a letter.
+// a form that is no blank, and a blank, hyphen, tie or brace before one.
 struct common_element {
     unsigned char size;
     unsigned char codes[4];  // the first `size` of them
@@ -129,61 +129,62 @@ inline bool read_upper_element(std::string_view line, std::size_t position,
     return true;
 }
 
-// Reads one of those from the same bytes as read_element would, to the same
-// element; false where another begins.
-inline bool read_common_element(std::string_view line, std::size_t position, bool weighed_before,
-                                common_element& element) {
+// The weighed piece at `position` that is one of those: a letter, an
+// umlaut, «"s» «"z», a two-byte character from 128 up; false for any other.
+inline bool read_weighed_piece(std::string_view line, std::size_t position,
+                               common_element& element) {
     const std::size_t size = line.size();
     auto byte = [&](std::size_t at) {
         return at < size ? static_cast<unsigned char>(line[at]) : 0;
     };
-    std::size_t piece = position;  // where the weighed piece begins
-    unsigned char first = byte(piece);
-    if (is_ascii_letter(first)) {
-        element.size = 1;
-        element.codes[0] = letter_keys[first];
-        element.weighed = true;
-        element.end = element.reach = piece + 1;
-        return true;
-    }
-    if ((first == ' ' || first == '-' || first == '~') && is_ascii_letter(byte(position + 1))) {
-        if (weighed_before) {
-            element.size = 1;
-            element.codes[0] = word_break_key;
-            element.weighed = false;
-            element.end = position + 1;
-            element.reach = position + 2;
-            return true;
-        }
-        first = byte(++piece);  // a break before the first character is dropped
-    }
+    const unsigned char first = byte(position);
     element.weighed = true;
     if (is_ascii_letter(first)) {
         element.size = 1;
         element.codes[0] = letter_keys[first];
-        element.end = element.reach = piece + 1;
+        element.end = element.reach = position + 1;
         return true;
     }
-    const unsigned char next = byte(piece + 1);
+    const unsigned char next = byte(position + 1);
     if (first == '"') {
         const bool umlaut = takes_umlaut(next);  // else «"s» «"z», both ss
         if (!umlaut && next != 's' && next != 'z' && next != 'S' && next != 'Z') return false;
         element.size = 2;
         element.codes[0] = letter_keys[umlaut ? next : 's'];
         element.codes[1] = letter_keys[umlaut ? 'e' : 's'];
-        element.end = element.reach = piece + 2;
+        element.end = element.reach = position + 2;
         return true;
     }
     if (first == '\\') {
-        const unsigned char letter = byte(piece + 2);
+        const unsigned char letter = byte(position + 2);
         if (next != '"' || !is_ascii_letter(letter)) return false;
         element.size = takes_umlaut(letter) ? 2 : 1;
         element.codes[0] = letter_keys[letter];
         element.codes[1] = letter_keys['e'];
-        element.end = element.reach = piece + 3;
+        element.end = element.reach = position + 3;
         return true;
     }
-    return read_upper_element(line, piece, element);
+    return first >= 0x80 && read_upper_element(line, position, element);
+}
+
+// Reads one of those from the same bytes as read_element would, to the same
+// element; false where another begins.  A blank, hyphen, tie or a single
+// brace before such a piece is a word break or nothing.
+inline bool read_common_element(std::string_view line, std::size_t position, bool weighed_before,
+                                common_element& element) {
+    if (position >= line.size()) return false;
+    const auto first = static_cast<unsigned char>(line[position]);
+    const bool blank = first == ' ' || first == '-' || first == '~';
+    if (!blank && first != '{' && first != '}') return read_weighed_piece(line, position, element);
+    if (!read_weighed_piece(line, position + 1, element)) return false;
+    if (blank && weighed_before) {
+        // A break before the first character is dropped.
+        element.size = 1;
+        element.codes[0] = word_break_key;
+        element.weighed = false;
+        element.end = position + 1;
+    }
+    return true;
 }
 
 #ifndef NDEBUG
