@@ -68,6 +68,12 @@ void set_head(member& m, const unsigned char* weights) {
         m.head[part] = read_part(weights + 8 * part);
 }
 
+void count_level() {
+#ifdef KALMUNEX_COUNT_WEIGHING
+    ++member_levels;
+#endif
+}
+
 // How far skip_shared_text walked the lead with a member, and where the
 // member stood then.
 using shared_walk = std::pair<std::size_t, std::size_t>;
@@ -97,11 +103,15 @@ bool starts_afresh(std::string_view text, std::size_t place, rank_by by) {
 
 // Members first to first + size - 1, still to be ordered.  Under -d a group
 // is parted from a lead and by heads in turns: `parted` says that it has just
-// been parted from a lead.
+// been parted from a lead.  `heads_idle`: a level of heads weighed after a
+// parting parted none of the group it came from, as where lines that read
+// alike for long differ in their notation only: then the groups parted
+// from it are parted again at once.
 struct tied_group {
     std::size_t first;
     std::size_t size;
     bool parted;
+    bool heads_idle = false;
 };
 
 struct lead_gathering;
@@ -116,6 +126,7 @@ struct ranking {
 
     // The member's next head, from its cursor.
     void weigh_on(member& m) const {
+        count_level();
         unsigned char weights[head_length];
         switch (by) {
             case rank_by::plain:
@@ -174,10 +185,24 @@ struct ranking {
         return text(lead).size() - lead.cursor.position > 2 * head_length;
     }
 
+    // Puts the member with the most text left first, as the lead to part
+    // the group from: one that ends early parts nothing but itself, all the
+    // longer members parting at its end together, so that lines each the
+    // beginning of the next would be parted one a level, each level weighed
+    // for all.  Any lead gives the same groups, in the same order.
+    const member& lead_longest(std::span<member> tied) const {
+        auto left = [&](const member& m) { return text(m).size() - m.cursor.position; };
+        std::swap(tied[0], *std::max_element(tied.begin(), tied.end(),
+                                             [&](const member& a, const member& b) {
+                                                 return left(a) < left(b);
+                                             }));
+        return tied[0];
+    }
+
     void skip_shared_text(std::span<member> tied, std::vector<shared_walk>& walks,
                           lead_gathering& gathering) const;
     void part_from_lead(std::span<member> tied, std::size_t first, std::vector<char>& starts_new,
-                        std::vector<tied_group>& pending) const;
+                        std::vector<tied_group>& pending, bool heads_idle) const;
     void order_tied(std::span<member> members, std::vector<char>& starts_new,
                     std::vector<tied_group>& pending) const;
 };
@@ -469,14 +494,16 @@ void sort_by_heads(std::span<member> members) {
 // does not end with its heads, as `parted`.  `first` is where `members`
 // stand.
 void split_into_runs(std::span<const member> members, std::size_t first,
-                     std::vector<char>& starts_new, std::vector<tied_group>& pending, bool parted) {
+                     std::vector<char>& starts_new, std::vector<tied_group>& pending, bool parted,
+                     bool heads_idle = false) {
     for (std::size_t run = 0; run < members.size();) {
         std::size_t end = run + 1;
         bool all_ended = members[run].ended;
         while (end < members.size() && same_head(members[run], members[end]))
             all_ended &= members[end++].ended;
         if (run > 0) starts_new[first + run] = 1;
-        if (end - run > 1 && !all_ended) pending.push_back({first + run, end - run, parted});
+        if (end - run > 1 && !all_ended)
+            pending.push_back({first + run, end - run, parted, heads_idle});
         run = end;
     }
 }
@@ -488,15 +515,18 @@ void split_into_runs(std::span<const member> members, std::size_t first,
 // cursors are set there: they are a group to be ordered on.  The walks cost
 // about the length each member agrees with the lead for, and move its cursor
 // as far, so no text is walked twice; the groups are then weighed by heads,
-// which parts those that differ at once.
+// which parts those that differ at once.  Members that part at the same key
+// byte are ordered by their own byte there too, below which the members
+// that end there come.
 void ranking::part_from_lead(std::span<member> tied, std::size_t first,
-                             std::vector<char>& starts_new,
-                             std::vector<tied_group>& pending) const {
+                             std::vector<char>& starts_new, std::vector<tied_group>& pending,
+                             bool heads_idle) const {
     const std::string_view lead = text(tied[0]);
     const weighing_cursor lead_cursor = tied[0].cursor;
     tied[0].head = {1, 0, 0, 0};
     tied[0].ended = true;
     for (member& m : tied.subspan(1)) {
+        count_level();
         collation_detail::against_lead part =
             collation_detail::compare_with_lead(lead, lead_cursor, text(m), m.cursor);
         const std::uint64_t at = part.lead_cursor.position;
@@ -504,14 +534,14 @@ void ranking::part_from_lead(std::span<member> tied, std::size_t first,
         if (part.side == 0)
             m.head = {1, 0, 0, 0};
         else if (part.side < 0)
-            m.head = {0, at, taken, 0};
+            m.head = {0, at, taken, part.own_byte};
         else
-            m.head = {2, ~at, ~taken, 0};
+            m.head = {2, ~at, ~taken, part.own_byte};
         m.ended = part.ended;
         if (part.side != 0) m.cursor = part.cursor;
     }
     sort_by_heads(tied);
-    split_into_runs(tied, first, starts_new, pending, true);
+    split_into_runs(tied, first, starts_new, pending, true, heads_idle);
 }
 
 // Each pending group holds members whose weights agree up to their cursors.
@@ -525,8 +555,9 @@ void ranking::order_tied(std::span<member> members, std::vector<char>& starts_ne
         tied_group group = pending.back();
         pending.pop_back();
         std::span<member> tied = members.subspan(group.first, group.size);
-        if (by == rank_by::reading && !group.parted && worth_parting(tied[0])) {
-            part_from_lead(tied, group.first, starts_new, pending);
+        if (by == rank_by::reading && (!group.parted || group.heads_idle) &&
+            worth_parting(lead_longest(tied))) {
+            part_from_lead(tied, group.first, starts_new, pending, group.heads_idle);
             continue;
         }
         if (by != rank_by::reading) skip_shared_text(tied, walks, gathering);
@@ -536,7 +567,9 @@ void ranking::order_tied(std::span<member> members, std::vector<char>& starts_ne
         if (all_same) {
             bool all_ended =
                 std::all_of(tied.begin(), tied.end(), [](const member& m) { return m.ended; });
-            if (!all_ended) pending.push_back({group.first, group.size, false});
+            if (!all_ended)
+                pending.push_back({group.first, group.size, false,
+                                   by == rank_by::reading && (group.parted || group.heads_idle)});
             continue;
         }
         sort_by_heads(tied);

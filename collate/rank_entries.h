@@ -8,8 +8,8 @@
 //    four numbers that compare as the weights do;
 //  - tied: a group of members whose weights agree up to their cursors, to
 //    be ordered by what follows;
-//  - lead: under -d, the first member of a tied group, from whose key the
-//    others' keys are found to part;
+//  - lead: under -d, the member of a tied group with the most text left,
+//    put first, from whose key the others' keys are found to part;
 //  - parted: a group just parted from its lead, which heads order next;
 //  - fresh: a place from which weighing can start anew, since no character
 //    of the weighing straddles it;
@@ -22,6 +22,7 @@
 #ifndef KALMUNEX_COLLATE_RANK_ENTRIES_H
 #define KALMUNEX_COLLATE_RANK_ENTRIES_H
 
+#include <cstddef>
 #include <span>
 #include <vector>
 
@@ -44,5 +45,12 @@ enum class rank_by {
 // The work is bounded by the entries' size times a logarithmic factor on
 // every arrangement of ties.  May throw std::bad_alloc.
 std::vector<int> rank_entries(const std::vector<std::span<char>>& entries, rank_by by);
+
+// How many times a member has been weighed for a level or walked against a
+// lead, for the tests that bound the ranking's work: the copy of collate
+// built for them counts (weights.h), the program does not.
+#ifdef KALMUNEX_COUNT_WEIGHING
+inline std::size_t member_levels = 0;
+#endif
 
 #endif

@@ -2,7 +2,10 @@
 #include "reading_against_lead.h"
 
 #include <algorithm>
+#include <bit>
+#include <cassert>
 #include <cstddef>
+#include <cstdint>
 
 #include "byte_blocks.h"
 #include "collation_tables.h"
@@ -19,7 +22,11 @@
 // with it.  So where the lead and the member stand at element starts in the
 // same state, with the same bytes from there, the elements up to such a
 // letter are the same in both, provided the bytes that their readings looked
-// at are the same too.
+// at are the same too.  Where the bytes differ, the elements most text is
+// made of (a letter, an umlaut, a break before a letter, a character from
+// 128 up) are read by read_common_element, which reads the element that
+// read_element reads there (read_alike checks it where asserts are on), so
+// the keys compared are the same.
 
 namespace collation_detail {
 namespace {
@@ -117,6 +124,21 @@ std::size_t last_piece_end(std::string_view text, std::size_t start, std::size_t
     return start;
 }
 
+// shared_length, but the byte that differs within the first eight that do
+// is found by the lowest bit that differs, where the first byte loads lowest:
+// where lines differ every few bytes, most walks end so.
+std::size_t agreeing_length(const char* first, const char* second, std::size_t limit) {
+    std::size_t length = 0;
+    while (length + 8 <= limit && load_block(first + length) == load_block(second + length))
+        length += 8;
+    if (std::endian::native == std::endian::little && length + 8 <= limit) {
+        const std::uint64_t differ = load_block(first + length) ^ load_block(second + length);
+        return length + static_cast<std::size_t>(std::countr_zero(differ)) / 8;
+    }
+    while (length < limit && first[length] == second[length]) ++length;
+    return length;
+}
+
 reading_element read_counted(std::string_view text, std::size_t position, bool weighed_before) {
     reading_element element = read_element(text, position, weighed_before);
     count_weighing(element.end - position);
@@ -172,12 +194,16 @@ bool pass_shared_text(std::string_view lead, weighing_cursor& lead_cursor, std::
     // Their states are the same: a weighed element came before exactly
     // where key bytes did.  But what a combining diaeresis weighs depends
     // on the byte before it, which they need not share.
-    if (looks_back(lead.substr(lead_cursor.position)) || looks_back(text.substr(cursor.position)))
+    auto diaeresis_at = [](std::string_view line, std::size_t at) {
+        return at < line.size() && static_cast<unsigned char>(line[at]) == 0xCC &&
+               looks_back(line.substr(at));
+    };
+    if (diaeresis_at(lead, lead_cursor.position) || diaeresis_at(text, cursor.position))
         return false;
     const std::size_t start = lead_cursor.position;
     const std::size_t rest = lead.size() - start;
-    const std::size_t shared = shared_length(lead.data() + start, text.data() + cursor.position,
-                                             std::min(rest, text.size() - cursor.position));
+    const std::size_t shared = agreeing_length(lead.data() + start, text.data() + cursor.position,
+                                               std::min(rest, text.size() - cursor.position));
     count_weighing(shared);
     if (shared == rest && shared == text.size() - cursor.position) return true;
     const std::size_t end = last_piece_end(lead, start, start + shared);
@@ -186,6 +212,76 @@ bool pass_shared_text(std::string_view lead, weighing_cursor& lead_cursor, std::
     cursor.position += end - start;
     lead_cursor.weighed_before = cursor.weighed_before = true;  // a weighed piece came
     return false;
+}
+
+// An element that read_common_element reads, and where it stands in its
+// line.
+struct common_side {
+    std::size_t start;
+    common_element element;
+    std::size_t taken;
+    bool weighed_before;
+};
+
+bool read_common(std::string_view text, common_side& side) {
+    side.taken = 0;
+    if (!read_common_element(text, side.start, side.weighed_before, side.element)) return false;
+    assert(read_alike(side.element, text, side.start, side.weighed_before));
+    count_weighing(side.element.end - side.start);
+    return true;
+}
+
+// Both stand at element starts: compares the keys of the elements that
+// read_common reads from both, as long as both are such, without the
+// general reading.  Returns the side where the keys part there, with the
+// member's key byte in `parting_byte`; 0 where the walk goes on at the
+// cursors, which it moves: both at element starts again, or at an element
+// that is no such one.
+int compare_common_elements(std::string_view lead, weighing_cursor& lead_cursor,
+                            std::string_view text, weighing_cursor& cursor,
+                            unsigned char& parting_byte) {
+    common_side theirs;
+    common_side own;
+    theirs.start = lead_cursor.position;
+    theirs.weighed_before = lead_cursor.weighed_before;
+    own.start = cursor.position;
+    own.weighed_before = cursor.weighed_before;
+    if (!read_common(lead, theirs)) return 0;
+    if (!read_common(text, own)) return 0;
+    for (;;) {
+        const unsigned char lead_byte = theirs.element.codes[theirs.taken];
+        const unsigned char own_byte = own.element.codes[own.taken];
+        if (lead_byte != own_byte) {
+            lead_cursor = {.position = theirs.start,
+                           .taken = theirs.taken,
+                           .weighed_before = theirs.weighed_before};
+            cursor = {
+                .position = own.start, .taken = own.taken, .weighed_before = own.weighed_before};
+            parting_byte = own_byte;
+            return own_byte < lead_byte ? -1 : 1;
+        }
+        const bool lead_done = ++theirs.taken == theirs.element.size;
+        const bool own_done = ++own.taken == own.element.size;
+        if (lead_done) {
+            theirs.weighed_before |= theirs.element.weighed;
+            theirs.start = theirs.element.end;
+        }
+        if (own_done) {
+            own.weighed_before |= own.element.weighed;
+            own.start = own.element.end;
+        }
+        // Both at element starts: the bytes may agree again from here.
+        if ((lead_done && own_done) || (lead_done && !read_common(lead, theirs)) ||
+            (own_done && !read_common(text, own))) {
+            lead_cursor = {.position = theirs.start,
+                           .taken = lead_done ? 0 : theirs.taken,
+                           .weighed_before = theirs.weighed_before};
+            cursor = {.position = own.start,
+                      .taken = own_done ? 0 : own.taken,
+                      .weighed_before = own.weighed_before};
+            return 0;
+        }
+    }
 }
 
 }  // namespace
@@ -198,8 +294,13 @@ against_lead compare_with_lead(std::string_view lead, weighing_cursor lead_curso
     bool own_read = false;
     for (;;) {
         if (!theirs_read && !own_read && lead_cursor.taken == 0 && cursor.taken == 0) {
-            if (pass_shared_text(lead, lead_cursor, text, cursor)) return {0, {}, {}, true};
+            if (pass_shared_text(lead, lead_cursor, text, cursor)) return {0, {}, {}, true, 0};
             pass_letters(lead, lead_cursor, text, cursor);
+            const std::size_t from = cursor.position;
+            unsigned char parting_byte = 0;
+            const int side = compare_common_elements(lead, lead_cursor, text, cursor, parting_byte);
+            if (side != 0) return {side, lead_cursor, cursor, false, parting_byte};
+            if (cursor.position != from && lead_cursor.taken == 0 && cursor.taken == 0) continue;
         }
         if (!theirs_read) {
             theirs = read_counted(lead, lead_cursor.position, lead_cursor.weighed_before);
@@ -214,7 +315,7 @@ against_lead compare_with_lead(std::string_view lead, weighing_cursor lead_curso
         const unsigned char own_byte = key_byte_at(own, text, cursor.taken);
         if (lead_byte != own_byte || own_byte == 0) {
             const int side = own_byte < lead_byte ? -1 : own_byte > lead_byte ? 1 : 0;
-            return {side, lead_cursor, cursor, own_byte == 0};
+            return {side, lead_cursor, cursor, own_byte == 0, own_byte};
         }
         if (++lead_cursor.taken == theirs.key_size()) {
             lead_cursor = {.position = theirs.end,

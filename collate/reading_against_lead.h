@@ -22,7 +22,8 @@ struct against_lead {
     // key.
     weighing_cursor lead_cursor;
     weighing_cursor cursor;
-    bool ended;  // the member's key ends there
+    bool ended;              // the member's key ends there
+    unsigned char own_byte;  // the member's key byte there; 0 where it ends
 };
 
 // Compares the member's key from `cursor` on with the lead's from

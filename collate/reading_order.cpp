@@ -2,6 +2,7 @@
 #include "reading_order.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <string_view>
 
@@ -283,8 +284,7 @@ name_start find_name_start(std::string_view line) {
 
 }  // namespace
 
-unsigned char reading_element::key_byte(std::string_view line, std::size_t at) const {
-    if (!is_number) return at < size ? codes[at] : field_break_key;
+unsigned char reading_element::number_key_byte(std::string_view line, std::size_t at) const {
     if (at == 0) return number_key;
     if (at < 5) {
         // The count of digits in base 255, each digit one up, so that no
@@ -338,6 +338,16 @@ reading_element read_element(std::string_view line, std::size_t position, bool w
         at = piece_read.end;
     }
 }
+
+#ifndef NDEBUG
+bool read_alike(const common_element& common, std::string_view line, std::size_t position,
+                bool weighed_before) {
+    const reading_element every = read_element(line, position, weighed_before);
+    return !every.is_number && common.weighed == every.weighed && common.size == every.size &&
+           std::equal(common.codes, common.codes + common.size, every.codes) &&
+           every.field_breaks == 0 && common.end == every.end && common.reach == every.reach;
+}
+#endif
 
 std::size_t reading_start(std::string_view line) {
     const name_start found = find_name_start(line);

@@ -14,8 +14,12 @@
 #define KALMUNEX_COLLATE_READING_ORDER_H
 
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <string_view>
+
+#include "collation_tables.h"
+#include "utf8_sort_form.h"
 
 namespace collation_detail {
 
@@ -63,7 +67,11 @@ struct reading_element {
     std::size_t key_size() const {
         return is_number ? 5 + digit_count + size : size + field_breaks;
     }
-    unsigned char key_byte(std::string_view line, std::size_t at) const;
+    unsigned char key_byte(std::string_view line, std::size_t at) const {
+        if (!is_number) return at < size ? codes[at] : field_break_key;
+        return number_key_byte(line, at);
+    }
+    unsigned char number_key_byte(std::string_view line, std::size_t at) const;
 };
 
 // How far behind the weighed piece that an element ends with, or that a
@@ -75,6 +83,115 @@ inline constexpr std::size_t reading_lookahead = 3;
 // The element that begins at `position`.  `weighed_before`: a weighed
 // element came before it, so a break there counts.
 reading_element read_element(std::string_view line, std::size_t position, bool weighed_before);
+
+// The elements that most of a line is, as read_element reads them (without
+// their number fields): a letter, an umlaut as «"a» or «\"a» (the letter
+// right behind the mark), «"s» «"z», a two-byte character from 128 up with
+// a form that is no blank, and a blank, hyphen, tie or brace before one.
+struct common_element {
+    unsigned char size;
+    unsigned char codes[4];  // the first `size` of them
+    bool weighed;
+    std::size_t end;
+    std::size_t reach;
+};
+
+// The lead bytes of U+0380 to U+053F, Greek and Cyrillic, none of which has
+// a transliteration: each such character's form is its own two bytes.
+inline constexpr unsigned char greek_and_cyrillic_first = 0xCE;
+inline constexpr unsigned char greek_and_cyrillic_last = 0xD4;
+
+// The two-byte character from 128 up at `position`, an element start, with
+// a form that is no blank; false for any other.
+inline bool read_upper_element(std::string_view line, std::size_t position,
+                               common_element& element) {
+    const auto first = static_cast<unsigned char>(line[position]);
+    if (first < 0xC2 || first > 0xDF || position + 1 >= line.size()) return false;
+    const auto next = static_cast<unsigned char>(line[position + 1]);
+    if ((next & 0xC0) != 0x80 || (first == 0xC2 && next == 0xA0)) return false;
+    element.weighed = true;
+    element.reach = position + 4;  // a character's bytes are looked at up to four
+    if (first >= greek_and_cyrillic_first && first <= greek_and_cyrillic_last) {
+        element.size = 2;
+        element.codes[0] = first;
+        element.codes[1] = next;
+        element.end = position + 2;
+        return true;
+    }
+    const character_form form = sort_form_at(line, position);
+    if (form.size == 0) return false;
+    element.size = form.size;
+    for (unsigned char i = 0; i < form.size; ++i) {
+        const auto code = static_cast<unsigned char>(form.text[i]);
+        element.codes[i] = code >= 0x80 ? code : letter_keys[code];
+    }
+    element.end = position + form.length;
+    return true;
+}
+
+// The weighed piece at `position` that is one of those: a letter, an
+// umlaut, «"s» «"z», a two-byte character from 128 up; false for any other.
+inline bool read_weighed_piece(std::string_view line, std::size_t position,
+                               common_element& element) {
+    const std::size_t size = line.size();
+    auto byte = [&](std::size_t at) {
+        return at < size ? static_cast<unsigned char>(line[at]) : 0;
+    };
+    const unsigned char first = byte(position);
+    element.weighed = true;
+    if (is_ascii_letter(first)) {
+        element.size = 1;
+        element.codes[0] = letter_keys[first];
+        element.end = element.reach = position + 1;
+        return true;
+    }
+    const unsigned char next = byte(position + 1);
+    if (first == '"') {
+        const bool umlaut = takes_umlaut(next);  // else «"s» «"z», both ss
+        if (!umlaut && next != 's' && next != 'z' && next != 'S' && next != 'Z') return false;
+        element.size = 2;
+        element.codes[0] = letter_keys[umlaut ? next : 's'];
+        element.codes[1] = letter_keys[umlaut ? 'e' : 's'];
+        element.end = element.reach = position + 2;
+        return true;
+    }
+    if (first == '\\') {
+        const unsigned char letter = byte(position + 2);
+        if (next != '"' || !is_ascii_letter(letter)) return false;
+        element.size = takes_umlaut(letter) ? 2 : 1;
+        element.codes[0] = letter_keys[letter];
+        element.codes[1] = letter_keys['e'];
+        element.end = element.reach = position + 3;
+        return true;
+    }
+    return first >= 0x80 && read_upper_element(line, position, element);
+}
+
+// Reads one of those from the same bytes as read_element would, to the same
+// element; false where another begins.  A blank, hyphen, tie or a single
+// brace before such a piece is a word break or nothing.
+inline bool read_common_element(std::string_view line, std::size_t position, bool weighed_before,
+                                common_element& element) {
+    if (position >= line.size()) return false;
+    const auto first = static_cast<unsigned char>(line[position]);
+    const bool blank = first == ' ' || first == '-' || first == '~';
+    if (!blank && first != '{' && first != '}') return read_weighed_piece(line, position, element);
+    if (!read_weighed_piece(line, position + 1, element)) return false;
+    if (blank && weighed_before) {
+        // A break before the first character is dropped.
+        element.size = 1;
+        element.codes[0] = word_break_key;
+        element.weighed = false;
+        element.end = position + 1;
+    }
+    return true;
+}
+
+#ifndef NDEBUG
+// Whether `common` is the element that read_element reads there.
+bool read_alike(const common_element& common, std::string_view line, std::size_t position,
+                bool weighed_before);
+#endif
 
 // Where the first level reads a line from, as if nothing came before: 0, or
 // behind a name prefix.  A name is filed by the word that begins with a

@@ -221,9 +221,9 @@ bool write_reading_key_from(std::string_view line, weighing_cursor& cursor, unsi
     std::size_t written = 0;
     for (;;) {
         if (cursor.taken == 0) {
-            // A letter, an umlaut, or a blank between two letters, is read
-            // here without the whole reading of an element: most of a line
-            // is that.
+            // A letter, an umlaut, a two-byte character from 128 up, or a
+            // blank between two such, is read here without the whole reading
+            // of an element: most of a line is that.
             std::size_t position = cursor.position;
             while (written < count && position < line.size()) {
                 unsigned char c = text[position];
@@ -251,15 +251,28 @@ bool write_reading_key_from(std::string_view line, weighing_cursor& cursor, unsi
                         continue;
                     }
                 }
+                // A two-byte character from 128 up (reading_order.h).
+                common_element upper;
+                if (c >= 0x80) {
+                    if (!read_upper_element(line, position, upper) || upper.size > count - written)
+                        break;
+                    assert(read_alike(upper, line, position, cursor.weighed_before));
+                    for (unsigned char i = 0; i < upper.size; ++i) key[written++] = upper.codes[i];
+                    cursor.weighed_before = true;
+                    position = upper.end;
+                    continue;
+                }
                 // A run of one blank, hyphen, tie or brace, or a control
-                // space, before a letter: a word break or nothing.
+                // space, before a letter or such a character: a word break
+                // or nothing.
                 std::size_t run = c == '\\' && position + 1 < line.size() &&
                                           (text[position + 1] == ' ' || text[position + 1] == ',')
                                       ? 2
                                       : 1;
                 bool blank = run == 2 || c == ' ' || c == '-' || c == '~';
                 if ((!blank && c != '{' && c != '}') || position + run >= line.size() ||
-                    !is_ascii_letter(text[position + run]))
+                    (!is_ascii_letter(text[position + run]) &&
+                     !read_upper_element(line, position + run, upper)))
                     break;
                 if (blank && cursor.weighed_before) key[written++] = word_break_key;
                 position += run;

@@ -133,6 +133,7 @@ TEST(RankEntries, LinesThatPartOneByOne) {
         nested.push_back(line += "abcdefghij{}\"aklmnopq\"s" + std::to_string(i));
     expect_ranked(nested, rank_by::plain);
     expect_ranked(nested, rank_by::utf8);
+    expect_ranked(nested, rank_by::reading);
 
     table marked;
     for (std::size_t i = 0; i < 40; ++i) {
@@ -266,6 +267,21 @@ TEST(RankEntries, ReadingElementsLookLittleAhead) {
     }
 }
 
+// What reading Greek and Cyrillic in line rests on: every well-formed
+// character from U+0380 to U+053F is its own sort form.
+TEST(RankEntries, GreekAndCyrillicAreTheirOwnForms) {
+    for (unsigned first = collation_detail::greek_and_cyrillic_first;
+         first <= collation_detail::greek_and_cyrillic_last; ++first) {
+        for (unsigned next = 0x80; next < 0xC0; ++next) {
+            const std::string character{static_cast<char>(first), static_cast<char>(next)};
+            const collation_detail::character_form form =
+                collation_detail::sort_form_at("a" + character, 1);
+            ASSERT_EQ(form.length, 2);
+            ASSERT_EQ(std::string(form.text, form.size), character) << first << " " << next;
+        }
+    }
+}
+
 // -d's first level, on lines full of TeX, shorthands, breaks and numbers,
 // and long texts that the members share; the bytes as they are, too.
 // 40 variants of one text of 20 bytes and up to `longest` more, made of
@@ -320,6 +336,34 @@ TEST(RankEntries, ReadingOrdinalsOrderAsTheFirstLevel) {
     for (const char* before : {"\"u", "ue", "u", "\\\"u", "\"U", "\\\"{u}"})
         diaeresis.push_back(std::string(40, 'P') + before + "\xcc\x88" + std::string(100, 'b'));
     expect_ranked(diaeresis, rank_by::reading);
+}
+
+// One long text with its umlauts and sharp s written in a notation chosen
+// at random at each place, and at a few places a word that reads otherwise
+// (one s, an umlaut written without its e): the keys agree far while the
+// bytes differ every few characters, and part at any of those places.
+TEST(RankEntries, ReadingNotationsAllAlong) {
+    const std::vector<std::string> umlauts = {"\\\"u",   "\"u",      "ue", "\\\"{u}",
+                                              "{\\\"u}", "\xc3\xbc", "Ue", "\"U"};
+    const std::vector<std::string> sharp = {"\"s", "\\ss{}", "ss", "\\ss ", "\xc3\x9f", "\"z"};
+    const std::vector<std::string> otherwise = {"s", "\\\"s", "u", "\\\"{}u", "u\\\"", "\"x"};
+    std::mt19937 random(41);
+    for (int round = 0; round < 20; ++round) {
+        table lines;
+        for (int i = 0; i < 40; ++i) {
+            std::string line = "{{M" + umlauts[random() % 3] + "ller}{Hans}}{";
+            for (int word = 0; word < 60; ++word) {
+                const bool other = random() % 100 == 0;
+                const std::vector<std::string>& notations = word % 2 ? sharp : umlauts;
+                line += word % 2 ? "Stra" : "gr";
+                line += other ? otherwise[random() % otherwise.size()]
+                              : notations[random() % notations.size()];
+                line += word % 7 == 3 ? "e~" : word % 5 == 1 ? "e-" : "e ";
+            }
+            lines.push_back(line + "}{" + std::to_string(random() % 3) + "}");
+        }
+        expect_ranked(lines, rank_by::reading);
+    }
 }
 
 // Variants of one long text without ASCII letters: what they share is

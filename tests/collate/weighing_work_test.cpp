@@ -7,8 +7,10 @@
 // count times their size.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <numeric>
+#include <random>
 #include <span>
 #include <string>
 #include <vector>
@@ -23,6 +25,7 @@ using table = std::vector<std::string>;
 struct work {
     std::size_t characters;
     std::size_t size;
+    std::size_t levels;  // of members (member_levels)
 };
 
 // Ranks the lines and checks that their ordinals are `expected`.
@@ -35,9 +38,10 @@ work rank_and_count(const table& lines, rank_by by, const std::vector<int>& expe
         size += text.size() + 1;
     }
     collation_detail::characters_weighed = 0;
+    member_levels = 0;
     std::vector<int> ordinals = rank_entries(entries, by);
     EXPECT_EQ(ordinals, expected);
-    return {collation_detail::characters_weighed, size};
+    return {collation_detail::characters_weighed, size, member_levels};
 }
 
 std::vector<int> in_order(std::size_t count) {
@@ -97,6 +101,56 @@ TEST(WeighingWork, BoundedByTheSizeOnTiesThatPartOneByOne) {
         work counted = rank_and_count(test.lines, test.by, in_order(count));
         EXPECT_LE(counted.characters, 3 * counted.size)
             << test.name << ": " << counted.characters << " characters for " << counted.size;
+    }
+}
+
+// Under -d, lines each the beginning of the next are parted in one level
+// from the longest; and one text with its umlauts and sharp s written in
+// several notations at random, the i-th line with «Strasse» or «Strase»
+// at nine places as the bits of i say, is walked about once: each level
+// that parts a group from a lead walks each member on from where it
+// stopped, and a group whose heads part nothing after a parting is parted
+// again at once.  Both read each character about once; what the parting
+// saves is levels, at each of which every member of a group is weighed or
+// walked.
+TEST(WeighingWork, ReadingPartsAtOnce) {
+    const std::size_t count = 400;
+    table nested;
+    std::string line;
+    for (std::size_t i = 0; i < count; ++i)
+        nested.push_back(line += "Meier{}Hans Die sch\"one M\"ullerin, Band");
+    std::mt19937 random(7);
+    const std::vector<std::string> umlauts = {"\\\"u", "\"u", "ue", "\\\"{u}", "\xc3\xbc"};
+    const std::vector<std::string> sharp = {"\"s", "\\ss{}", "ss", "\xc3\x9f"};
+    table notations;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string text = "{{M" + umlauts[random() % umlauts.size()] + "ller}{Hans}}{";
+        for (int word = 0; word < 150; ++word) {
+            const int bit = 8 - word / 16;
+            if (word % 16 == 15 && bit >= 0)
+                text += (i >> bit) % 2 ? "Stra" + sharp[random() % sharp.size()] + "e " : "Strase ";
+            else
+                text += "Tr" + umlauts[random() % umlauts.size()] + "me ";
+            if (word % 40 == 20) text += random() % 2 ? "{\\em Brief} " : "Brief ";
+        }
+        notations.push_back(text + "}");
+    }
+    // Levels of members: heads at every level would weigh the nested lines
+    // for about count * count / 4 of them, the notations for about 9 each.
+    const struct {
+        const char* name;
+        const table& lines;
+        std::size_t levels_each;
+    } cases[] = {
+        {"nested prefixes", nested, 2},
+        {"notations at random", notations, 7},
+    };
+    for (const auto& test : cases) {
+        work counted = rank_and_count(test.lines, rank_by::reading, in_order(count));
+        EXPECT_LE(counted.characters, 3 * counted.size / 2)
+            << test.name << ": " << counted.characters << " characters for " << counted.size;
+        EXPECT_LE(counted.levels, test.levels_each * count)
+            << test.name << ": " << counted.levels << " levels of members";
     }
 }
 
