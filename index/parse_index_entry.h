@@ -26,7 +26,12 @@ struct parsed_index_entry {
     std::size_t level_count = 0;
 };
 
-std::variant<parsed_index_entry, index_fault> parse_index_entry(std::string_view line);
+inline constexpr std::string_view index_entry_mark = "\\indexentry";
+
+// Takes apart `line`, an index entry whose mark ends at `behind_mark` (a
+// line kept without its mark: 0).
+std::variant<parsed_index_entry, index_fault> parse_index_entry(
+    std::string_view line, std::size_t behind_mark = index_entry_mark.size());
 
 // Whether the braces that makeindex counts in a part of an entry pair, none
 // closing before it opens (quoted and escaped braces do not count).
