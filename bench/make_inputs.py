@@ -22,7 +22,9 @@ and shared-dots (lines that share a stretch of Cyrillic letters or of dots),
 notation-variants (one text with its umlauts in three notations at random),
 markup-authors (4.8 KB authors with weightless markup put in at random, for
 -K), deep-braces (authors 2400 braces deep, for -K) and digit-prefix (lines
-that begin with the same 4000 digits)."""
+that begin with the same 4000 digits); index (10000 \\indexentry lines for
+-i: names in several notations, with prefixes and accents, subentries, sort
+keys, page ranges) and with --large index-large, 1.2 million of them."""
 import os
 import random
 import re

@@ -73,11 +73,18 @@ bool escapes_next(std::string_view written, std::size_t position) {
 
 std::variant<parsed_index_entry, index_fault> parse_index_entry(std::string_view line,
                                                                 std::size_t behind_mark) {
+    parsed_index_entry entry;
+    if (auto fault = parse_index_entry(line, behind_mark, entry)) return *fault;
+    return entry;
+}
+
+std::optional<index_fault> parse_index_entry(std::string_view line, std::size_t behind_mark,
+                                             parsed_index_entry& entry) {
     std::size_t position = behind_mark;
     while (position < line.size() && (line[position] == ' ' || line[position] == '\t')) ++position;
     if (position == line.size() || line[position] != '{') return index_fault::no_argument;
 
-    parsed_index_entry entry;
+    entry.level_count = 0;
     entry.levels_begin = position + 1;
     std::size_t level_begin = entry.levels_begin;
     std::size_t actual_at = std::string_view::npos;  // in the current level
@@ -141,8 +148,7 @@ std::variant<parsed_index_entry, index_fault> parse_index_entry(std::string_view
         escaped = false;
     }
     entry.levels_end = encapsulator_at == std::string_view::npos ? position : encapsulator_at;
-    if (auto fault = end_level(entry.levels_end)) return *fault;
-    return entry;
+    return end_level(entry.levels_end);
 }
 
 unquoted_text unquote(std::string_view written) {

@@ -3,7 +3,9 @@
 #include <array>
 #include <cassert>
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <new>
 #include <numeric>
 #include <span>
@@ -38,8 +40,24 @@ std::size_t grown_size(std::size_t used, std::size_t slot_count) {
     return std::max<std::size_t>(slot_count + slot_count / 2, 64);
 }
 
+// A hash of eight bytes at a step: the texts are short, and hashed once or
+// twice for each level of every entry.
 std::uint32_t hash_of(std::string_view text) {
-    return static_cast<std::uint32_t>(std::hash<std::string_view>{}(text) >> 16);
+    constexpr std::uint64_t multiplier = 0x9E3779B97F4A7C15;
+    std::uint64_t hash = text.size() * multiplier;
+    std::size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + at, 8);
+        hash = (hash ^ word) * multiplier;
+        hash ^= hash >> 29;
+    }
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, text.data() + at, text.size() - at);
+    hash = (hash ^ tail) * multiplier;
+    hash ^= hash >> 32;
+    hash *= multiplier;
+    return static_cast<std::uint32_t>(hash >> 32);
 }
 
 // Texts kept elsewhere (at offsets from a base that each call names), each
@@ -210,6 +228,14 @@ std::string key_of(const index_level& written, const unquoted_text& text) {
     return written.key.data() == written.text.data() ? text.text : unquote(written.key).text;
 }
 
+// Whether the last character of a text without quotes escapes what follows
+// it: an odd run of backslashes ends it.
+bool ends_with_escape(std::string_view text) {
+    std::size_t kept = text.find_last_not_of('\\');
+    std::size_t run = text.size() - (kept == std::string_view::npos ? 0 : kept + 1);
+    return run % 2 == 1;
+}
+
 // A written level's whole text, its key and '@' included.
 std::string_view whole_level(const index_level& written) {
     return {written.key.data(), static_cast<std::size_t>(written.text.data() + written.text.size() -
@@ -252,19 +278,38 @@ class level_grouping {
     static void spell(std::string& spelling, std::string_view key, std::string_view text,
                       bool ends_escaping) {
         spelling = spell_as_read(key);
+        std::size_t key_size = spelling.size();
         spelling += '\0';
-        spelling += spell_as_read(text);
+        // Most levels are their own key: spelled once.
+        if (text == key)
+            spelling.append(spelling, 0, key_size);
+        else
+            spelling += spell_as_read(text);
         spelling += ends_escaping ? '\1' : '\0';
     }
 
     // A written level met the first time: its group, new where its spelling
     // is.
     std::uint32_t read_new(const index_level& written) {
-        unquoted_text text = unquote(written.text);
-        std::string stripped;
-        std::string written_text = remove_hidden_keys(written.text, text, stripped);
-        std::string key = key_of(written, text);
-        spell(spelling_, key, stripped, text.ends_escaping);
+        // Without quotes a level is as TeX sees it, and has no hidden key,
+        // whose '@' would be quoted.
+        std::string_view key = written.key;
+        std::string_view stripped = written.text;
+        std::string_view written_text = written.text;
+        bool ends_escaping = ends_with_escape(written.text);
+        std::string unquoted_key;
+        std::string unquoted_stripped;
+        std::string unquoted_written;
+        if (whole_level(written).find('"') != std::string_view::npos) {
+            unquoted_text text = unquote(written.text);
+            unquoted_written = remove_hidden_keys(written.text, text, unquoted_stripped);
+            unquoted_key = key_of(written, text);
+            key = unquoted_key;
+            stripped = unquoted_stripped;
+            written_text = unquoted_written;
+            ends_escaping = text.ends_escaping;
+        }
+        spell(spelling_, key, stripped, ends_escaping);
         std::uint32_t hash = hash_of(spelling_);
         std::uint32_t found = by_spelling_.find(hash, [&](std::uint32_t g) {
             const level_group& group = level_.groups[g];
@@ -292,7 +337,7 @@ class level_grouping {
             level_.read += '\0';
         }
         group.text_size = static_cast<std::uint32_t>(stripped.size());
-        group.ends_escaping = text.ends_escaping;
+        group.ends_escaping = ends_escaping;
         group.written_size = static_cast<std::uint32_t>(written_text.size());
         if (written_text == written.text) {
             group.written_at = static_cast<std::size_t>(written.text.data() - input_.data());
@@ -430,32 +475,32 @@ std::size_t written_size(const level_groups& level, const level_group& group) {
 template <class Put>
 void write_ranked(std::string_view entries, const index_ranking_state& state, Put put) {
     constexpr std::size_t block_size = std::size_t{1} << 16;
-    std::string block;
-    block.reserve(block_size);
+    auto block = std::make_unique_for_overwrite<char[]>(block_size);
+    std::size_t used = 0;
     auto add = [&](std::string_view piece) {
-        if (block.size() + piece.size() > block_size) {
-            put(std::string_view(block));
-            block.clear();
+        if (piece.size() > block_size - used) {
+            put(std::string_view(block.get(), used));
+            used = 0;
             if (piece.size() > block_size) {
                 put(piece);
                 return;
             }
         }
-        block += piece;
+        std::memcpy(block.get() + used, piece.data(), piece.size());
+        used += piece.size();
     };
     char number[24];
+    parsed_index_entry entry;
     for (std::size_t begin = 0; begin < entries.size();) {
         std::size_t end = entries.find('\n', begin);
         std::string_view line = entries.substr(begin, end - begin);
         begin = end + 1;
         add(index_entry_mark);
-        auto parsed = parse_index_entry(line, 0);
-        if (std::holds_alternative<index_fault>(parsed)) {
+        if (parse_index_entry(line, 0, entry)) {
             add(line);
             add("\n");
             continue;
         }
-        const auto& entry = std::get<parsed_index_entry>(parsed);
         add(line.substr(0, entry.levels_begin));
         for (std::size_t l = 0; l < entry.level_count; ++l) {
             const level_groups& level = state.levels[l];
@@ -478,7 +523,7 @@ void write_ranked(std::string_view entries, const index_ranking_state& state, Pu
         add(line.substr(entry.levels_end));
         add("\n");
     }
-    put(std::string_view(block));
+    put(std::string_view(block.get(), used));
 }
 
 }  // namespace
@@ -497,6 +542,7 @@ index_ranking rank_index_text(std::span<char> entries,
         std::array<level_grouping, 3> groupings{level_grouping(levels[0], entries),
                                                 level_grouping(levels[1], entries),
                                                 level_grouping(levels[2], entries)};
+        parsed_index_entry entry;
         std::size_t next_jump = 0;
         std::size_t line_number = 0;
         std::size_t n = 0;
@@ -509,12 +555,10 @@ index_ranking rank_index_text(std::span<char> entries,
             if (next_jump < numbering.size() && numbering[next_jump].first == n)
                 line_number = numbering[next_jump++].second;
             ranking.size += index_entry_mark.size() + line.size() + 1;
-            auto parsed = parse_index_entry(line, 0);
-            if (auto* fault = std::get_if<index_fault>(&parsed)) {
+            if (auto fault = parse_index_entry(line, 0, entry)) {
                 ranking.faults.push_back({line_number, *fault});
                 continue;
             }
-            const auto& entry = std::get<parsed_index_entry>(parsed);
             // The levels give way to their rank keys and texts.
             ranking.size -= entry.levels_end - entry.levels_begin - (entry.level_count - 1);
             for (std::size_t l = 0; l < entry.level_count; ++l)
