@@ -176,6 +176,15 @@ struct level_groups {
     std::string rewritten;
     text_numbers by_written;  // each written level's group, at its offset in the input
     std::size_t digits = least_rank_digits;
+    // Each group's rank key and '@', at the group's place: the initial (or a
+    // place left empty), the rank in `digits` digits, '@'.
+    std::string rank_keys;
+
+    std::string_view rank_key_of(std::size_t group) const {
+        std::size_t width = digits + 2;
+        std::size_t empty = groups[group].initial == 0 ? 1 : 0;
+        return std::string_view(rank_keys).substr(group * width + empty, width - empty);
+    }
 
     char* key_of(char* input, const level_group& group) {
         return group.key_in_input ? input + group.written_at : read.data() + group.key_at;
@@ -433,6 +442,15 @@ void give_ranks(level_groups& level, std::span<char> input) {
         char initial = read_initial({level.key_of(input.data(), group), group.key_size});
         group.initial = initial == '0' ? 0 : initial == 0 ? '*' : initial;
     }
+    std::size_t width = level.digits + 2;
+    level.rank_keys.assign(groups.size() * width, '@');
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        char* key = level.rank_keys.data() + g * width;
+        key[0] = groups[g].initial;
+        for (std::uint32_t rank = groups[g].rank, at = static_cast<std::uint32_t>(level.digits);
+             at > 0; rank /= 10, --at)
+            key[at] = static_cast<char>('0' + rank % 10);
+    }
     std::size_t kept = 0;
     for (const level_group& group : groups)
         if (group.key_in_input) input[group.written_at + group.key_size] = behind_keys[kept++];
@@ -489,7 +507,6 @@ void write_ranked(std::string_view entries, const index_ranking_state& state, Pu
         std::memcpy(block.get() + used, piece.data(), piece.size());
         used += piece.size();
     };
-    char number[24];
     parsed_index_entry entry;
     for (std::size_t begin = 0; begin < entries.size();) {
         std::size_t end = entries.find('\n', begin);
@@ -504,18 +521,10 @@ void write_ranked(std::string_view entries, const index_ranking_state& state, Pu
         add(line.substr(0, entry.levels_begin));
         for (std::size_t l = 0; l < entry.level_count; ++l) {
             const level_groups& level = state.levels[l];
-            const level_group& group =
-                level.groups[level.by_written.find(entries.data(), whole_level(entry.levels[l]))];
-            std::size_t at = 0;
-            if (l > 0) number[at++] = '!';
-            if (group.initial != 0) number[at++] = group.initial;
-            std::size_t digits_at = at;
-            at += level.digits;
-            for (std::uint32_t rank = group.rank; at > digits_at; rank /= 10)
-                number[--at] = static_cast<char>('0' + rank % 10);
-            at = digits_at + level.digits;
-            number[at++] = '@';
-            add(std::string_view(number, at));
+            std::uint32_t g = level.by_written.find(entries.data(), whole_level(entry.levels[l]));
+            const level_group& group = level.groups[g];
+            if (l > 0) add("!");
+            add(level.rank_key_of(g));
             add(group.written_rewritten
                     ? std::string_view(level.rewritten).substr(group.written_at, group.written_size)
                     : entries.substr(group.written_at, group.written_size));
