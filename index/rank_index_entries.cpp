@@ -198,6 +198,10 @@ struct level_groups {
 
 struct index_ranking_state {
     std::array<level_groups, 3> levels;
+    // For each line, in LEB128 numbers: its levels' end behind four times
+    // their count (0 for a line passed on as it is), then each level's
+    // group; so that the lines are not taken apart again to be written.
+    std::string plan;
 };
 
 namespace {
@@ -488,6 +492,20 @@ std::size_t written_size(const level_groups& level, const level_group& group) {
     return (group.initial != 0 ? 1 : 0) + level.digits + 1 + group.written_size;
 }
 
+void add_number(std::string& plan, std::size_t number) {
+    for (; number >= 0x80; number >>= 7) plan += static_cast<char>(0x80 | (number & 0x7f));
+    plan += static_cast<char>(number);
+}
+
+std::size_t take_number(const char*& at) {
+    std::size_t number = 0;
+    for (unsigned shift = 0;; shift += 7) {
+        auto byte = static_cast<unsigned char>(*at++);
+        number |= std::size_t{byte & 0x7fu} << shift;
+        if (byte < 0x80) return number;
+    }
+}
+
 // Writes the entries ranked through `put`, called with pieces of at most
 // one block's size and at the end with what is left.
 template <class Put>
@@ -507,21 +525,23 @@ void write_ranked(std::string_view entries, const index_ranking_state& state, Pu
         std::memcpy(block.get() + used, piece.data(), piece.size());
         used += piece.size();
     };
-    parsed_index_entry entry;
+    const char* plan = state.plan.data();
     for (std::size_t begin = 0; begin < entries.size();) {
         std::size_t end = entries.find('\n', begin);
         std::string_view line = entries.substr(begin, end - begin);
         begin = end + 1;
         add(index_entry_mark);
-        if (parse_index_entry(line, 0, entry)) {
+        std::size_t levels = take_number(plan);
+        if (levels == 0) {
             add(line);
             add("\n");
             continue;
         }
-        add(line.substr(0, entry.levels_begin));
-        for (std::size_t l = 0; l < entry.level_count; ++l) {
+        // The levels begin behind the '{' that follows the blanks.
+        add(line.substr(0, line.find_first_not_of(" \t") + 1));
+        for (std::size_t l = 0; l < (levels & 3); ++l) {
             const level_groups& level = state.levels[l];
-            std::uint32_t g = level.by_written.find(entries.data(), whole_level(entry.levels[l]));
+            std::size_t g = take_number(plan);
             const level_group& group = level.groups[g];
             if (l > 0) add("!");
             add(level.rank_key_of(g));
@@ -529,7 +549,7 @@ void write_ranked(std::string_view entries, const index_ranking_state& state, Pu
                     ? std::string_view(level.rewritten).substr(group.written_at, group.written_size)
                     : entries.substr(group.written_at, group.written_size));
         }
-        add(line.substr(entry.levels_end));
+        add(line.substr(levels >> 2));
         add("\n");
     }
     put(std::string_view(block.get(), used));
@@ -552,6 +572,7 @@ index_ranking rank_index_text(std::span<char> entries,
                                                 level_grouping(levels[1], entries),
                                                 level_grouping(levels[2], entries)};
         parsed_index_entry entry;
+        std::string& plan = ranking.state->plan;
         std::size_t next_jump = 0;
         std::size_t line_number = 0;
         std::size_t n = 0;
@@ -566,18 +587,21 @@ index_ranking rank_index_text(std::span<char> entries,
             ranking.size += index_entry_mark.size() + line.size() + 1;
             if (auto fault = parse_index_entry(line, 0, entry)) {
                 ranking.faults.push_back({line_number, *fault});
+                add_number(plan, 0);
                 continue;
             }
             // The levels give way to their rank keys and texts.
             ranking.size -= entry.levels_end - entry.levels_begin - (entry.level_count - 1);
+            add_number(plan, entry.levels_end << 2 | entry.level_count);
             for (std::size_t l = 0; l < entry.level_count; ++l)
-                groupings[l].group_of(entry.levels[l]);
+                add_number(plan, groupings[l].group_of(entry.levels[l]));
         }
     }
     // The deepest level first: each level's keys are dropped once ranked,
     // so the first level, the largest, is sorted beside the fewest.
     for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
         give_ranks(*level, entries);
+        level->by_written = {};  // the plan says each line's groups
         for (const level_group& group : level->groups)
             ranking.size += group.occurrences * written_size(*level, group);
     }
