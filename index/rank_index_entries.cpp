@@ -29,8 +29,8 @@ constexpr std::size_t least_rank_digits = 7;
 
 constexpr std::uint32_t no_value = UINT32_MAX;
 
-// Open addressing with linear probing over `slots`, kept from 1/2 to 3/4
-// full: the slot that a 32-bit hash starts at.
+// Open addressing with linear probing, the slots kept from 1/2 to 3/4 full:
+// the slot that a 32-bit hash starts at.
 std::size_t start_of(std::uint32_t hash, std::size_t slot_count) {
     return static_cast<std::size_t>((std::uint64_t{hash} * slot_count) >> 32);
 }
@@ -40,8 +40,8 @@ std::size_t grown_size(std::size_t used, std::size_t slot_count) {
     return std::max<std::size_t>(slot_count + slot_count / 2, 64);
 }
 
-// A hash of eight bytes at a step: the texts are short, and hashed once or
-// twice for each level of every entry.
+// A hash of eight bytes at a step: the texts are short, and one is hashed
+// for each level of every entry.
 std::uint32_t hash_of(std::string_view text) {
     constexpr std::uint64_t multiplier = 0x9E3779B97F4A7C15;
     std::uint64_t hash = text.size() * multiplier;
