@@ -151,7 +151,8 @@ class hashed_numbers {
 // occurrence's.  Key and text, as TeX sees them, are NUL-ended in the
 // level's `read` (the key with its hidden keys, the text without; one
 // where they are the same); the text as written, without hidden keys, is in
-// the input or, where hidden keys were removed, in `rewritten`.
+// the input at `written_at` (ascending with the groups) or, where hidden keys
+// were removed, in `rewritten`.
 struct level_group {
     std::size_t written_at = 0;
     std::uint32_t key_at = 0;
@@ -159,7 +160,7 @@ struct level_group {
     std::uint32_t key_size = 0;
     std::uint32_t text_size = 0;
     std::uint32_t written_size = 0;
-    std::uint32_t rank = 0;
+    std::uint32_t rewritten_at = 0;
     bool text_apart = false;  // the text follows the key, which it is not
     bool ends_escaping = false;
     bool written_rewritten = false;
@@ -174,7 +175,6 @@ struct level_groups {
     std::vector<level_group> groups;
     std::string read;
     std::string rewritten;
-    text_numbers by_written;  // each written level's group, at its offset in the input
     std::size_t digits = least_rank_digits;
     // Each group's rank key and '@', at the group's place: the initial (or a
     // place left empty), the rank in `digits` digits, '@'.
@@ -266,12 +266,11 @@ class level_grouping {
     std::uint32_t group_of(const index_level& written) {
         std::string_view whole = whole_level(written);
         if (whole.size() > UINT32_MAX) throw std::bad_alloc();
-        std::uint32_t found = level_.by_written.find(input_.data(), whole);
+        std::uint32_t found = by_written_.find(input_.data(), whole);
         if (found == no_value) {
             found = read_new(written);
-            level_.by_written.add(input_.data(),
-                                  static_cast<std::size_t>(whole.data() - input_.data()),
-                                  whole.size(), found);
+            by_written_.add(input_.data(), static_cast<std::size_t>(whole.data() - input_.data()),
+                            whole.size(), found);
         }
         if (++level_.groups[found].occurrences == 0) throw std::bad_alloc();
         return found;
@@ -280,6 +279,7 @@ class level_grouping {
    private:
     level_groups& level_;
     std::span<char> input_;
+    text_numbers by_written_;  // each written level's group, at its offset in the input
     hashed_numbers by_spelling_;
     std::string spelling_;
     std::string other_spelling_;
@@ -352,11 +352,11 @@ class level_grouping {
         group.text_size = static_cast<std::uint32_t>(stripped.size());
         group.ends_escaping = ends_escaping;
         group.written_size = static_cast<std::uint32_t>(written_text.size());
-        if (written_text == written.text) {
-            group.written_at = static_cast<std::size_t>(written.text.data() - input_.data());
-        } else {
+        group.written_at = static_cast<std::size_t>(written.text.data() - input_.data());
+        if (written_text != written.text) {
+            if (level_.rewritten.size() + written_text.size() > UINT32_MAX) throw std::bad_alloc();
             group.written_rewritten = true;
-            group.written_at = level_.rewritten.size();
+            group.rewritten_at = static_cast<std::uint32_t>(level_.rewritten.size());
             level_.rewritten += written_text;
         }
         level_.groups.push_back(group);
@@ -388,13 +388,17 @@ void give_ranks(level_groups& level, std::span<char> input) {
             keys.emplace_back(level.key_of(input.data(), group), group.key_size);
         order.reserve(groups.size());
         sort_entries_in_german_order(keys, line_weighing::reading);
-        // A key in the input is its written level, whose group is known; the
-        // keys in `read` follow their groups' order.
+        // The keys follow their groups' order, in the input and in `read`:
+        // a key's group is found by where it is.
         auto group_at = [&](const std::span<char>& key) {
             std::less<const char*> before;
             if (!before(key.data(), input.data()) &&
-                before(key.data(), input.data() + input.size()))
-                return level.by_written.find(input.data(), {key.data(), key.size()});
+                before(key.data(), input.data() + input.size())) {
+                auto at = static_cast<std::size_t>(key.data() - input.data());
+                return static_cast<std::uint32_t>(
+                    std::ranges::lower_bound(groups, at, {}, &level_group::written_at) -
+                    groups.begin());
+            }
             auto at = static_cast<std::uint32_t>(key.data() - level.read.data());
             return static_cast<std::uint32_t>(
                 std::ranges::upper_bound(groups, at, {}, &level_group::key_at) - groups.begin() -
@@ -438,22 +442,19 @@ void give_ranks(level_groups& level, std::span<char> input) {
         }
     }
     level.digits = std::max(std::to_string(groups.size()).size(), least_rank_digits);
+    std::size_t width = level.digits + 2;
+    level.rank_keys.assign(groups.size() * width, '@');
     for (std::size_t rank = 0; rank < order.size(); ++rank) {
         level_group& group = groups[order[rank]];
-        group.rank = static_cast<std::uint32_t>(rank + 1);
         // makeindex files a key that begins with a letter under it, one of
         // digits alone among the numbers, any other among the symbols.
         char initial = read_initial({level.key_of(input.data(), group), group.key_size});
         group.initial = initial == '0' ? 0 : initial == 0 ? '*' : initial;
-    }
-    std::size_t width = level.digits + 2;
-    level.rank_keys.assign(groups.size() * width, '@');
-    for (std::size_t g = 0; g < groups.size(); ++g) {
-        char* key = level.rank_keys.data() + g * width;
-        key[0] = groups[g].initial;
-        for (std::uint32_t rank = groups[g].rank, at = static_cast<std::uint32_t>(level.digits);
-             at > 0; rank /= 10, --at)
-            key[at] = static_cast<char>('0' + rank % 10);
+        char* key = level.rank_keys.data() + order[rank] * width;
+        key[0] = group.initial;
+        std::size_t number = rank + 1;
+        for (std::size_t at = level.digits; at > 0; number /= 10, --at)
+            key[at] = static_cast<char>('0' + number % 10);
     }
     std::size_t kept = 0;
     for (const level_group& group : groups)
@@ -545,9 +546,9 @@ void write_ranked(std::string_view entries, const index_ranking_state& state, Pu
             const level_group& group = level.groups[g];
             if (l > 0) add("!");
             add(level.rank_key_of(g));
-            add(group.written_rewritten
-                    ? std::string_view(level.rewritten).substr(group.written_at, group.written_size)
-                    : entries.substr(group.written_at, group.written_size));
+            add(group.written_rewritten ? std::string_view(level.rewritten)
+                                              .substr(group.rewritten_at, group.written_size)
+                                        : entries.substr(group.written_at, group.written_size));
         }
         add(line.substr(levels >> 2));
         add("\n");
@@ -601,7 +602,6 @@ index_ranking rank_index_text(std::span<char> entries,
     // so the first level, the largest, is sorted beside the fewest.
     for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
         give_ranks(*level, entries);
-        level->by_written = {};  // the plan says each line's groups
         for (const level_group& group : level->groups)
             ranking.size += group.occurrences * written_size(*level, group);
     }
