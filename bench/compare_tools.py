@@ -16,7 +16,9 @@ and prints the figures that the targets name:
 - -d against no options on the typical bibliography, and every input under
   -d against the typical one under -d;
 - the cost per byte at 300 MB against 30 MB;
-- every run's peak resident memory against 1.5 x input + 4 MiB.
+- every run's peak resident memory against 1.5 x input + 4 MiB;
+- -i on an index of 10000 entries and on one of 1.2 million (46 MiB), each
+  beside LC_ALL=C sort on the same file.
 
     compare_tools.py KALMUNEX DIRECTORY ROUNDS [LARGE_ROUNDS]"""
 import os
@@ -45,6 +47,7 @@ SMALL = [
     ("russian", "russian", [], "typical"),
     ("russian -u", "russian", ["-u"], "typical-utf8 -u"),
     ("russian -d", "russian", ["-d"], "typical -d"),
+    ("index -i", "index", ["-i"], "index -i"),
 ]
 LARGE = [
     ("typical-4k8 -K", "typical-4k8", ["-K"], "typical-4k8 -K"),
@@ -78,6 +81,12 @@ LARGE = [
     ("typical-4k8 -d", "typical-4k8", ["-d"], "typical-4k8 -d"),
     ("digit-prefix", "digit-prefix", [], "typical-4k8"),
     ("digit-prefix -d", "digit-prefix", ["-d"], "typical-4k8 -d"),
+]
+# The index ranking on a large index, beside sort and held to the small
+# index, which is timed again with it.
+LARGE_INDEX = [
+    ("index-large -i", "index-large", ["-i"], "index -i"),
+    ("index -i", "index", ["-i"], "index -i"),
 ]
 
 
@@ -187,6 +196,12 @@ def main(kalmunex, directory, rounds, large_rounds):
     print()
     times = measure(kalmunex, directory, LARGE, large_rounds, {})
     median, size = report(kalmunex, directory, LARGE, times, {})
+    if os.path.exists(os.path.join(directory, "index-large.mvt")):
+        index_tools = {"sort C": tools["sort C"]}
+        times = measure(kalmunex, directory, LARGE_INDEX, large_rounds, index_tools)
+        print()
+        report(kalmunex, directory, LARGE_INDEX, times, index_tools)
+        print("\n%d rounds, interleaved; milliseconds, median (min-max)." % large_rounds)
     print("\n%d rounds, interleaved; milliseconds, median (min-max)." % large_rounds)
     small = median[("typical-3k", "kalmunex")] / size["typical-3k"]
     large = median[("typical-30k", "kalmunex")] / size["typical-30k"]

@@ -22,7 +22,9 @@ and shared-dots (lines that share a stretch of Cyrillic letters or of dots),
 notation-variants (one text with its umlauts in three notations at random),
 markup-authors (4.8 KB authors with weightless markup put in at random, for
 -K), deep-braces (authors 2400 braces deep, for -K) and digit-prefix (lines
-that begin with the same 4000 digits)."""
+that begin with the same 4000 digits); index (10000 \\indexentry lines for
+-i: names in several notations, with prefixes and accents, subentries, sort
+keys, page ranges) and with --large index-large, 1.2 million of them."""
 import os
 import random
 import re
@@ -197,6 +199,85 @@ def digit_prefix(rng):
     return [digits + typical_line(rng)[:40] for _ in range(LINES)]
 
 
+# Index entries as a book's \index commands write them: names in several
+# notations, with prefixes and accents, subjects with subentries, hidden
+# sort keys, page ranges and encapsulators.
+INDEX_SURNAMES = ["M\\\"uller", "M\"uller", "Müller", "Mueller", "Schr\\\"oder", "Schröder",
+                  "Strau\\ss", "Strauß", "Strauss", "von Goethe", "de Gaulle", "van Gogh",
+                  "\\v{S}koda", "\\v{C}apek", "Čapek", "Erdős", "Ångström", "\\'Etienne",
+                  "B\\\"ohm", "K\\\"onig", "Koenig", "Meier", "Meyer", "Maier", "d'Alembert",
+                  "O'Neill", "Zimmermann", "Wei\\ss", "Fu\"s", "Ohm", "Becker", "Lang"]
+INDEX_STEMS = ["Haus", "Baum", "Zahl", "Menge", "Raum", "Ring", "Folge", "Reihe", "K\\\"orper",
+               "Körper", "\\\"Apfel", "Funktion", "Gruppe", "Stra\"se", "Gr\\\"o\\ss{}e",
+               "\\\"Ubung", "Ordnung", "Theorie", "Abbildung", "Integral", "Matrix", "Vektor",
+               "\\emph{Satz}", "Lemma", "Zebra", "Quelle", "\\'Ecole", "Ma\"s", "Wert"]
+INDEX_SUFFIXES = ["", "", "", "en", "e", "lehre", "raum", "bildung", "zahl", "folge", " erster Art",
+                  " zweiter Art", "-Reihe", "s~Gesetz"]
+INDEX_INITIALS = "ABCDEFGHJKLMNOPRSTW"
+
+
+def index_key(rng, vocabulary):
+    """A key of one level: a subject term, or a name with initials."""
+    if rng.random() < 0.35:
+        name = "%s, %s." % (rng.choice(INDEX_SURNAMES), rng.choice(INDEX_INITIALS))
+        if rng.random() < 0.2:
+            name += "~%s." % rng.choice(INDEX_INITIALS)
+        return name
+    stem = rng.choice(INDEX_STEMS) + rng.choice(INDEX_SUFFIXES)
+    if rng.random() < 0.3:
+        stem += " %d" % rng.randrange(vocabulary)
+    if rng.random() < 0.05:
+        stem = "%d" % rng.randrange(1, 3000)
+    if rng.random() < 0.04:
+        stem = "\\$" + stem
+    return stem
+
+
+def index_level(rng, vocabulary):
+    key = index_key(rng, vocabulary)
+    roll = rng.random()
+    if roll < 0.08:
+        # A sort key of its own, without the markup.
+        return "%s@%s" % (re.sub(r"[\\{}~$]", "", key), key)
+    if roll < 0.11:
+        # A hidden sort key in the text, its '@' quoted.
+        return '{%s}"@%s' % (re.sub(r"[\\{}~$\"]", "", key), key)
+    if roll < 0.13:
+        # A quoted level or actual character in the text.
+        return key + rng.choice(['"!', '"@', '"|']) + "x"
+    return key
+
+
+def index_entries(rng, count, vocabulary):
+    """`count` \\indexentry lines over keys of `vocabulary` numbers, each key
+    met again and again with other pages."""
+    lines = []
+    keys = []  # entries met before, met again
+    while len(lines) < count:
+        page = rng.randint(1, 1500)
+        if rng.random() < 0.6 and keys:
+            entry = rng.choice(keys)
+        else:
+            levels = [index_level(rng, vocabulary)]
+            while len(levels) < 3 and rng.random() < 0.35:
+                levels.append(index_level(rng, vocabulary))
+            entry = "!".join(levels)
+            if len(keys) < 4000:
+                keys.append(entry)
+            else:
+                keys[rng.randrange(len(keys))] = entry
+        roll = rng.random()
+        if roll < 0.04:
+            lines.append("\\indexentry{%s|(}{%d}" % (entry, page))
+            lines.append("\\indexentry{%s|)}{%d}" % (entry, page + rng.randint(1, 12)))
+            continue
+        if roll < 0.10:
+            entry += rng.choice(["|textbf", "|textit", "|see{%s}" % index_key(rng, vocabulary),
+                                 "|hyperpage"])
+        lines.append("\\indexentry{%s}{%d}" % (entry, page))
+    return lines[:count]
+
+
 def to_utf8(line):
     for tex, typed in AS_UTF8:
         line = line.replace(tex, typed)
@@ -223,6 +304,7 @@ def main(directory, large):
     write(directory, "typical-tex", with_umlauts)
     write(directory, "typical-utf8", [to_utf8(line) for line in with_umlauts], "utf-8")
     write(directory, "russian", russian(random.Random(1828)), "utf-8")
+    write(directory, "index", index_entries(random.Random(1830), LINES, 500), "utf-8")
     if large:
         shapes = random.Random(1829)
         write(directory, "shared-cyrillic", shared_stretch(shapes, CYRILLIC_TITLE + " ", 3000),
@@ -232,6 +314,8 @@ def main(directory, large):
         write(directory, "markup-authors", markup_authors(shapes))
         write(directory, "deep-braces", deep_braces(shapes))
         write(directory, "digit-prefix", digit_prefix(shapes))
+        write(directory, "index-large", index_entries(random.Random(1831), 1200000, 20000),
+              "utf-8")
     if not large:
         return
     write(directory, "long-author", long_author(rng))

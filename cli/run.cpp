@@ -90,12 +90,10 @@ void report_index_faults(const std::vector<faulty_index_entry>& faults, const re
 
 // Ranks the index entries for makeindex, between the progress messages, and
 // names the entries passed on as they are on standard error.
-ranked_index rank_index(const std::vector<std::span<char>>& lines,
-                        const std::vector<std::size_t>& line_numbers, const request& asked,
-                        progress& printed) {
+index_ranking rank_index(index_lines& lines, const request& asked, progress& printed) {
     std::printf(message_sorting, message_prefix, asked.input_name.c_str());
     printed.line_open = true;
-    ranked_index ranked = rank_index_entries(lines, line_numbers);
+    index_ranking ranked = rank_index_text({lines.text.get(), lines.size}, lines.numbering);
     std::fputs(message_sorting_done, stdout);
     printed.line_open = false;
     report_index_faults(ranked.faults, asked);
@@ -130,18 +128,41 @@ std::optional<failure> write_to_standard_output(const std::vector<std::span<char
     return flush_standard_output();
 }
 
-std::optional<failure> write_to_file(const std::vector<std::span<char>>& entries,
-                                     output_target& target) {
-    std::size_t size = 0;
-    for (std::span<char> entry : entries) size += entry.size() + 1;
+// Writes `size` bytes by `write` into the named output.
+template <class Write>
+std::optional<failure> write_to_file(std::size_t size, output_target& target, Write write) {
     // The progress lines go out first, ahead of sorted lines that reach
     // standard output through the named output (/dev/stdout).
     std::fflush(stdout);
     output_file output = open_output_file(target, size);
     if (!output) return failure::output_incomplete;
-    write_entries(stream_of(output), entries);
+    write(stream_of(output));
     if (!commit_output_file(std::move(output))) return failure::output_incomplete;
     return std::nullopt;
+}
+
+std::optional<failure> write_to_file(const std::vector<std::span<char>>& entries,
+                                     output_target& target) {
+    std::size_t size = 0;
+    for (std::span<char> entry : entries) size += entry.size() + 1;
+    return write_to_file(size, target, [&](std::FILE* stream) { write_entries(stream, entries); });
+}
+
+// -i: ranks the index entries and writes them, as the sorted lines are.
+std::optional<failure> rank_and_write_index(index_lines& lines, const request& asked,
+                                            output_target& target, progress& printed) {
+    index_ranking ranked = rank_index(lines, asked, printed);
+    auto write = [&](std::FILE* stream) {
+        write_index_ranking(stream, {lines.text.get(), lines.size}, ranked);
+    };
+    std::printf(message_output, message_prefix);
+    if (!asked.output_name) {
+        std::fputs(message_output_to_standard, stdout);
+        write(stdout);
+        return flush_standard_output();
+    }
+    std::printf(message_output_to_file, asked.output_name->c_str());
+    return write_to_file(ranked.size, target, write);
 }
 
 std::optional<failure> run(const request& asked, progress& printed) {
@@ -165,7 +186,14 @@ std::optional<failure> run(const request& asked, progress& printed) {
     }
 
     // 3. Read: the kept lines, or under -i the index entries, as many as
-    // there are.
+    // there are; to rank them, as one text.
+    if (asked.rank_index && !asked.check && !asked.explain) {
+        index_lines lines;
+        if (read_index_lines(input_stream.get(), lines) != read_status::complete)
+            return failure::input_unreadable;
+        input_stream.reset();
+        return rank_and_write_index(lines, asked, target, printed);
+    }
     // Only replacing authors lengthens entries; stripping keys shortens them.
     entry_table table;
     const entry_room room = asked.replace_authors ? entry_room::to_grow : entry_room::to_shorten;
@@ -197,15 +225,9 @@ std::optional<failure> run(const request& asked, progress& printed) {
         return explain_sorted_entries(sorted, table, asked);
     }
 
-    // 4. Sort, strip the hidden keys, replace repeated authors; or rank the
-    // index entries.
-    ranked_index ranked;
-    if (asked.rank_index) {
-        ranked = rank_index(table.entries, table.line_numbers, asked, printed);
-    } else {
-        sort_and_rewrite(table.entries, asked, printed);
-    }
-    const std::vector<std::span<char>>& written = asked.rank_index ? ranked.entries : table.entries;
+    // 4. Sort, strip the hidden keys, replace repeated authors.
+    sort_and_rewrite(table.entries, asked, printed);
+    const std::vector<std::span<char>>& written = table.entries;
 
     // 5. Write.
     std::printf(message_output, message_prefix);

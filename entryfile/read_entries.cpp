@@ -10,6 +10,7 @@
 #include <new>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -256,4 +257,61 @@ read_status read_index_entries(std::FILE* input_stream, entry_table& table) {
     table = entry_table{};
     entry_storage storage{table};
     return read_lines(input_stream, storage, static_cast<std::size_t>(-1), true);
+}
+
+read_status read_index_lines(std::FILE* input_stream, index_lines& lines) {
+    lines = index_lines{};
+    // Read whole into one block (a regular file's size and a byte more, to
+    // see that it ends), then cut down in place to the kept lines, and the
+    // block to them: a large block gives its pages back without a copy.
+    std::size_t capacity = io_block_size;
+    struct stat status;
+    if (fstat(fileno(input_stream), &status) == 0 && S_ISREG(status.st_mode))
+        capacity = static_cast<std::size_t>(status.st_size) + 1;
+    auto resize = [&](std::size_t size) {
+        void* moved = std::realloc(lines.text.get(), size);
+        if (moved == nullptr) throw std::bad_alloc();
+        static_cast<void>(lines.text.release());
+        lines.text.reset(static_cast<char*>(moved));
+        capacity = size;
+    };
+    resize(capacity);
+    std::size_t used = 0;
+    for (;;) {
+        if (used == capacity) resize(capacity * 2);
+        std::size_t got = std::fread(lines.text.get() + used, 1, capacity - used, input_stream);
+        if (got == 0) break;
+        used += got;
+    }
+    if (std::ferror(input_stream)) return read_status::input_unreadable;
+    char* text = lines.text.get();
+    std::size_t kept_end = 0;
+    std::size_t line_number = 0;
+    std::size_t kept_lines = 0;
+    bool behind_kept = false;
+    for (std::size_t begin = 0; begin < used;) {
+        std::size_t newline = std::string_view(text, used).find('\n', begin);
+        bool ended_by_newline = newline != std::string_view::npos;
+        std::size_t end = ended_by_newline ? newline : used;
+        std::string_view line(text + begin, end - begin);
+        begin = end + 1;
+        ++line_number;
+        std::string_view kept = kept_text(line, ended_by_newline);
+        if (!is_index_entry(kept)) {
+            behind_kept = false;
+            continue;
+        }
+        if (!behind_kept) lines.numbering.emplace_back(kept_lines, line_number);
+        behind_kept = true;
+        ++kept_lines;
+        // What is kept is shorter than its line and the line's end, where
+        // its newline goes.
+        kept.remove_prefix(index_entry_mark.size());
+        std::memmove(text + kept_end, kept.data(), kept.size());
+        kept_end += kept.size();
+        text[kept_end++] = '\n';
+    }
+    lines.size = kept_end;
+    resize(std::max<std::size_t>(kept_end, 1));
+    return read_status::complete;
 }

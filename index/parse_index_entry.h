@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -26,7 +27,16 @@ struct parsed_index_entry {
     std::size_t level_count = 0;
 };
 
-std::variant<parsed_index_entry, index_fault> parse_index_entry(std::string_view line);
+inline constexpr std::string_view index_entry_mark = "\\indexentry";
+
+// Takes apart `line`, an index entry whose mark ends at `behind_mark` (a
+// line kept without its mark: 0).
+std::variant<parsed_index_entry, index_fault> parse_index_entry(
+    std::string_view line, std::size_t behind_mark = index_entry_mark.size());
+
+// The same into `entry`, which holds nothing of use after a fault.
+std::optional<index_fault> parse_index_entry(std::string_view line, std::size_t behind_mark,
+                                             parsed_index_entry& entry);
 
 // Whether the braces that makeindex counts in a part of an entry pair, none
 // closing before it opens (quoted and escaped braces do not count).

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -247,3 +248,55 @@ TEST(ReadEntries, LinesAtTheBlockSize) {
 }
 
 }  // namespace
+
+// read_index_lines keeps what read_index_entries keeps, each line without its
+// mark, and numbers them alike; from a file's start and from a stream that a
+// byte has been read from.
+TEST(ReadIndexLines, AsReadIndexEntriesReadsThem) {
+    using namespace std::string_literals;
+    const std::string long_key(3 * io_block_size, 'k');
+    const std::vector<std::string> inputs = {
+        "",
+        "\\indexentry{a}{1}",
+        "\\indexentry{a}{1}\n\\indexentry{b}{2}\n",
+        "x\n\\indexentry{a}{1}\r\n\r\n\\indexentry{b}{2}\r\ny\nz\n\\indexentry{c}{3}",
+        "\\indexentry{a\0b}{1}\n\\indexentry\n\\index{x}\n \\indexentry{y}{1}\n\\indexentry\r"s,
+        "\\indexentry{" + long_key + "}{1}\r\n{{A}{B}}{C}\n\\indexentry{" + long_key + "\r\r\n",
+        std::string("\\indexentry{") + '\0' + long_key + "}\n\n\n\\indexentry{d}{4}\n",
+    };
+    for (const std::string& input : inputs) {
+        for (bool at_start : {true, false}) {
+            std::FILE* stream = stream_holding(at_start ? input : "-" + input);
+            if (!at_start) {
+                EXPECT_EQ(std::fgetc(stream), '-');
+            }
+            entry_table table;
+            ASSERT_EQ(read_index_entries(stream, table), read_status::complete);
+            std::rewind(stream);
+            if (!at_start) {
+                EXPECT_EQ(std::fgetc(stream), '-');
+            }
+            index_lines lines;
+            ASSERT_EQ(read_index_lines(stream, lines), read_status::complete);
+            std::fclose(stream);
+
+            std::vector<std::string> texts;
+            std::vector<std::size_t> numbers;
+            std::string_view text(lines.text.get(), lines.size);
+            std::size_t jump = 0;
+            for (std::size_t begin = 0; begin < text.size();) {
+                std::size_t end = text.find('\n', begin);
+                ASSERT_NE(end, std::string_view::npos);
+                texts.push_back("\\indexentry" + std::string(text.substr(begin, end - begin)));
+                if (jump < lines.numbering.size() && lines.numbering[jump].first == numbers.size())
+                    numbers.push_back(lines.numbering[jump++].second);
+                else
+                    numbers.push_back(numbers.back() + 1);
+                begin = end + 1;
+            }
+            EXPECT_EQ(jump, lines.numbering.size());
+            EXPECT_EQ(texts, texts_of(table.entries)) << input.substr(0, 80);
+            EXPECT_EQ(numbers, table.line_numbers) << input.substr(0, 80);
+        }
+    }
+}

@@ -3,7 +3,9 @@
 // decides which entries are one.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -32,8 +34,8 @@ struct index_case {
     std::vector<std::string> expected;
 };
 
-TEST(RankIndexEntries, Cases) {
-    const std::vector<index_case> cases = {
+const std::vector<index_case>& ranking_cases() {
+    static const std::vector<index_case> cases = {
         {"keys in -d order, the initial in lower case",
          {"\\indexentry{Zorn}{1}", "\\indexentry{\\\"Arger}{2}", "\\indexentry{abel}{3}"},
          {"\\indexentry{z0000003@Zorn}{1}", "\\indexentry{a0000002@\\\"Arger}{2}",
@@ -88,15 +90,81 @@ TEST(RankIndexEntries, Cases) {
         {"a text that escapes what follows it stays its own entry",
          {"\\indexentry{a\\!b}{1}", "\\indexentry{a\"\\}{2}"},
          {"\\indexentry{a0000001@a\\!b0000001@b}{1}", "\\indexentry{a0000002@a\"\\}{2}"}},
+        {"a level met again in another notation, or as written, is the first one's",
+         {"\\indexentry{M\\\"{u}ller!Hans}{1}", "\\indexentry{M{\\\"u}ller|textbf}{2}",
+          "\\indexentry{M\\\"{u}ller}{3}", "\\indexentry{M{\\\"u}ller!Hans}{4}",
+          "\\indexentry{Mueller!Hans}{5}"},
+         {"\\indexentry{m0000001@M\\\"{u}ller!h0000001@Hans}{1}",
+          "\\indexentry{m0000001@M\\\"{u}ller|textbf}{2}", "\\indexentry{m0000001@M\\\"{u}ller}{3}",
+          "\\indexentry{m0000001@M\\\"{u}ller!h0000001@Hans}{4}",
+          "\\indexentry{m0000002@Mueller!h0000001@Hans}{5}"}},
+        {"one key with other texts: the texts decide, written as they were",
+         {"\\indexentry{Meier|textbf}{1}", "\\indexentry{Meier@Meier, Z.}{2}",
+          "\\indexentry{Meier@Meier, A.}{3}", "\\indexentry{Meier!Otto}{4}",
+          "\\indexentry{{Meier}\"@Meier, B.}{5}", "\\indexentry{Meier@Meier}{6}",
+          "\\indexentry{Aal!Meier|(}{7}"},
+         {"\\indexentry{m0000002@Meier|textbf}{1}", "\\indexentry{m0000004@Meier, Z.}{2}",
+          "\\indexentry{m0000003@Meier, A.}{3}", "\\indexentry{m0000002@Meier!o0000002@Otto}{4}",
+          "\\indexentry{m0000005@Meier, B.}{5}", "\\indexentry{m0000002@Meier}{6}",
+          "\\indexentry{a0000001@Aal!m0000001@Meier|(}{7}"}},
         {"blanks after the mark, and what follows the entry, stay",
          {"\\indexentry {Abel}{1}%", "\\indexentry{Bach}{2} "},
          {"\\indexentry {a0000001@Abel}{1}%", "\\indexentry{b0000002@Bach}{2} "}},
     };
-    for (const index_case& test : cases) {
+    return cases;
+}
+
+TEST(RankIndexEntries, Cases) {
+    for (const index_case& test : ranking_cases()) {
         ranked_lines ranked = rank(test.lines);
         EXPECT_EQ(ranked.lines, test.expected) << test.what;
         EXPECT_TRUE(ranked.faults.empty()) << test.what;
     }
+}
+
+// What write_index_ranking writes of `text`.
+std::string written_ranking(const std::string& text, const index_ranking& ranking) {
+    std::FILE* stream = std::tmpfile();
+    write_index_ranking(stream, text, ranking);
+    std::string written(static_cast<std::size_t>(std::ftell(stream)), '\0');
+    std::rewind(stream);
+    EXPECT_EQ(std::fread(written.data(), 1, written.size(), stream), written.size());
+    std::fclose(stream);
+    return written;
+}
+
+// The run's own way: the lines as one text without their marks, ranked and
+// written out as they are made, the size told beforehand; the text is as it
+// was afterwards.
+TEST(RankIndexText, WritesWhatItsSizeSays) {
+    for (const index_case& test : ranking_cases()) {
+        std::string alone;
+        std::string alone_expected;
+        for (std::size_t i = 0; i < test.lines.size(); ++i) {
+            alone += test.lines[i].substr(std::string_view("\\indexentry").size()) + "\n";
+            alone_expected += test.expected[i] + "\n";
+        }
+        std::string before = alone;
+        index_ranking ranking = rank_index_text(alone, {{0, 1}});
+        EXPECT_EQ(alone, before) << test.what;
+        std::string written = written_ranking(alone, ranking);
+        EXPECT_EQ(written, alone_expected) << test.what;
+        EXPECT_EQ(ranking.size, written.size()) << test.what;
+        EXPECT_TRUE(ranking.faults.empty()) << test.what;
+    }
+    // Faulty lines are written as they stand and named by the numbering.
+    std::string text = "{Zorn}{1}\n{a!b!c!d}{3}\n{Abel}{1}\n{}{1}\n";
+    index_ranking ranking = rank_index_text(text, {{0, 10}, {2, 20}});
+    std::string written = written_ranking(text, ranking);
+    EXPECT_EQ(written,
+              "\\indexentry{z0000002@Zorn}{1}\n\\indexentry{a!b!c!d}{3}\n"
+              "\\indexentry{a0000001@Abel}{1}\n\\indexentry{}{1}\n");
+    EXPECT_EQ(ranking.size, written.size());
+    ASSERT_EQ(ranking.faults.size(), 2u);
+    EXPECT_EQ(ranking.faults[0].line_number, 11u);
+    EXPECT_EQ(ranking.faults[0].fault, index_fault::too_many_levels);
+    EXPECT_EQ(ranking.faults[1].line_number, 21u);
+    EXPECT_EQ(ranking.faults[1].fault, index_fault::empty_key);
 }
 
 TEST(RankIndexEntries, FaultyLinesStayAndAreNamed) {

@@ -35,6 +35,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The room behind each entry: the most that replacing a repeated author adds.
@@ -71,6 +72,23 @@ read_status read_entries(std::FILE* input_stream, entry_table& table, std::size_
 // "\indexentry", which read_entries passes over, as many as there are, in
 // input order.  The lines are read as read_entries reads them.
 read_status read_index_entries(std::FILE* input_stream, entry_table& table);
+
+// The lines that read_index_entries keeps, for ranking them: one after
+// another in `text`, each without the "\indexentry" that it begins with and
+// followed by a newline; and `numbering` the pairs (n, line number of the
+// n-th line, counted from 0) for the first line and each that does not
+// stand directly behind the one before it in the input.  One copy of the
+// input, cut down in place, and no table of entries.
+struct index_lines {
+    std::unique_ptr<char, entry_block_release> text;
+    std::size_t size = 0;
+    std::vector<std::pair<std::size_t, std::size_t>> numbering;
+};
+
+// Fills `lines` with the index entries of `input_stream`, as
+// read_index_entries reads them.  Unless the result is complete, what
+// `lines` then holds is unspecified.
+read_status read_index_lines(std::FILE* input_stream, index_lines& lines);
 
 // Writes each entry followed by one newline.  Errors stay in the stream's
 // error flag for the caller to test after flushing.

@@ -32,8 +32,12 @@
 #define KALMUNEX_INDEX_INDEX_H
 
 #include <cstddef>
+#include <cstdio>
+#include <memory>
 #include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 // What is wrong with an index entry that is passed on as it is.
@@ -64,6 +68,36 @@ struct ranked_index {
 // sort's logarithmic factor.  May throw std::bad_alloc.
 ranked_index rank_index_entries(const std::vector<std::span<char>>& lines,
                                 const std::vector<std::size_t>& line_numbers);
+
+// The same ranking for a whole input's index entries, written out as they
+// are made rather than held: `entries` holds the lines one after another,
+// each without its "\indexentry" and followed by '\n' (none holds a newline
+// or a NUL), and `numbering` the
+// pairs (n, line number of the n-th entry, from 0) for the first entry and
+// each whose line number is not one more than the one before it.  The
+// ranking keeps views into `entries`, which must outlive it; their bytes are
+// changed while it is made, and are as they were when it is done.
+struct index_ranking_state;
+
+struct index_ranking {
+    std::vector<faulty_index_entry> faults;
+    std::size_t size = 0;  // of the written lines, line ends included
+    std::unique_ptr<index_ranking_state> state;
+
+    index_ranking();
+    index_ranking(index_ranking&&) noexcept;
+    index_ranking& operator=(index_ranking&&) noexcept;
+    ~index_ranking();
+};
+
+// May throw std::bad_alloc.
+index_ranking rank_index_text(std::span<char> entries,
+                              const std::vector<std::pair<std::size_t, std::size_t>>& numbering);
+
+// Writes each entry of `entries` ranked, followed by a newline.  Errors stay
+// in the stream's error flag.  May throw std::bad_alloc.
+void write_index_ranking(std::FILE* output_stream, std::span<const char> entries,
+                         const index_ranking& ranking);
 
 // -x and -c under -i: an entry's first-level key as the ranking reads it,
 // the part before '@' or the text where there is none, without makeindex's
