@@ -438,6 +438,31 @@ bool agree_in_stretch(std::string_view lead_text, std::size_t from, std::size_t 
     return clean && markup_behind;
 }
 
+// From `lead` and `other`, where both stand behind the same weighted
+// character, no double quote, and markup at most, passes the weighted bytes
+// that both hold alike, weightless markup between them passed over
+// (walk_agreeing), up to `lead_end`; moves `agreed` behind the last of them
+// when it is one from which weighing could start afresh.  Returns whether
+// the walk then stands behind such a character, as it started.
+constexpr int markup_passes_before_chunks = 16;
+bool pass_markup_in_chunks(std::string_view lead_text, std::size_t& lead, std::size_t lead_end,
+                           std::string_view other_text, std::size_t& other,
+                           agreeing_place& agreed) {
+    const std::size_t from = lead;
+    const auto [lead_at, other_at] =
+        walk_agreeing(lead_text, lead, lead_end, other_text, other, other_text.size(), true);
+    lead = lead_at;
+    other = other_at;
+    std::size_t last = lead_at;  // behind the last weighted byte passed
+    while (last > from &&
+           collation_detail::weightless_table[static_cast<unsigned char>(lead_text[last - 1])])
+        --last;
+    if (last == from) return true;
+    if (!fresh_byte(static_cast<unsigned char>(lead_text[last - 1]), false)) return false;
+    agreed = {last, other_at, false, false};
+    return true;
+}
+
 // From cursors behind which the lead and another member weigh the same,
 // walks both on while their weights agree, up to `lead_end`, a place of
 // the lead from which weighing can start afresh.  Where their bytes are the
@@ -465,6 +490,7 @@ shared_walk walk_weighing_alike(std::string_view lead_text, const weighing_curso
     // what follows.
     bool clean = !agreed.lead_quote && !agreed.other_quote;
     std::size_t weighed = 0;
+    int markup_passes = 0;
     bool going = true;
     if (agreed.lead_quote != agreed.other_quote) {
         going = weigh_past(lead, lead_end, other, agreed, l, utf8, weighed);
@@ -478,6 +504,7 @@ shared_walk walk_weighing_alike(std::string_view lead_text, const weighing_curso
         if (utf8 && lead[l] == 0xCC && collation_detail::looks_back(lead_text.substr(l))) break;
         const std::size_t shared =
             agreeing_bytes(lead + l, other + m, std::min(lead_end - l, other_size - m));
+        if (shared >= markup_passes_before_chunks) markup_passes = 0;
         if (shared > 0) {
             l += shared;
             m += shared;
@@ -498,6 +525,13 @@ shared_walk walk_weighing_alike(std::string_view lead_text, const weighing_curso
                 // which a weighted byte stands before.
                 while (collation_detail::weightless_table[lead[l]]) ++l;
                 while (collation_detail::weightless_table[other[m]]) ++m;
+                // Where markup stands between nearly every two weighted bytes,
+                // in other places in each, they are compared in chunks.
+                if (!utf8 && ++markup_passes == markup_passes_before_chunks) {
+                    clean = pass_markup_in_chunks(lead_text, l, lead_end, other_text, m, agreed);
+                    markup_passes = 0;
+                    continue;
+                }
                 lead_byte = lead[l];
                 other_byte = other[m];
                 if (lead_byte == other_byte) continue;

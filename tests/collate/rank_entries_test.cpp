@@ -204,6 +204,38 @@ TEST(RankEntries, NotationVariantsOfOneText) {
     }
 }
 
+// One text with markup put in after nearly every character, at other places
+// in each line, and a quote or an umlaut now and then, then a double quote
+// and what may follow it: the walk over it compares chunks of weighted
+// bytes, and goes on behind them.
+TEST(RankEntries, MarkupAtOtherPlacesInEachLine) {
+    const std::vector<std::string> markup = {"", " ", "~", "-", "\\ ", "'", "@", "{}"};
+    std::mt19937 random(4800);
+    for (int round = 0; round < 30; ++round) {
+        std::string text;
+        for (std::size_t length = 40 + random() % 400; text.size() < length;) {
+            const unsigned pick = random() % 30;
+            text += pick == 0 ? "\"a" : pick == 1 ? "\"" : std::string(1, 'a' + random() % 26);
+        }
+        table lines;
+        for (int i = 0; i < 12; ++i) {
+            std::string line;
+            for (char c : text) {
+                line += c;
+                if (random() % 5 != 0) line += markup[random() % markup.size()];
+            }
+            // Behind it a double quote and what may follow one.
+            const char* endings[] = {"\"ue", "\"\"u", "\"\\\"u", "\"u", "\"-ue"};
+            line += endings[random() % 5] + std::string(50, 'z');
+            line.resize(line.size() - random() % 8);
+            lines.push_back(line);
+        }
+        expect_ranked(lines, rank_by::plain);
+        for (std::size_t i = 1; i < lines.size(); ++i)
+            expect_ranked({lines[0], lines[i]}, rank_by::plain);
+    }
+}
+
 // Pieces of lines full of TeX, shorthands, breaks and numbers.
 const std::vector<std::string>& reading_pieces() {
     static const std::vector<std::string> pieces = {"a",
