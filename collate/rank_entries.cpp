@@ -331,12 +331,19 @@ bool fresh_byte(unsigned char character, bool utf8) {
 }
 
 // How many bytes `first` and `second` share from their starts, up to
-// `limit`: eight at a time, and in the block where they part, the first
-// byte that differs.
+// `limit`: sixteen and eight at a time, and in the block where they part,
+// the first byte that differs.
 std::size_t agreeing_bytes(const unsigned char* first, const unsigned char* second,
                            std::size_t limit) {
     using collation_detail::load_block;
     std::size_t length = 0;
+    while (length + 16 <= limit && load_block(first + length) == load_block(second + length)) {
+        if (load_block(first + length + 8) != load_block(second + length + 8)) {
+            length += 8;
+            break;
+        }
+        length += 16;
+    }
     while (length + 8 <= limit && load_block(first + length) == load_block(second + length))
         length += 8;
     if (length + 8 <= limit) {
