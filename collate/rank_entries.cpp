@@ -544,7 +544,8 @@ shared_walk walk_weighing_alike(std::string_view lead_text, const weighing_curso
                 if (lead_byte == other_byte) continue;
             }
             // «"X» against «Xe» («"s» against «ss»): the same two weights.
-            if ((lead_byte == '"' || other_byte == '"') && l + 2 <= lead_end) {
+            const bool quote = lead_byte == '"' || other_byte == '"';
+            if (quote && l + 2 <= lead_end) {
                 const unsigned char* quoted = lead_byte == '"' ? lead + l : other + m;
                 const unsigned char* spelled = lead_byte == '"' ? other + m : lead + l;
                 const unsigned char marked = quoted[1];
@@ -555,6 +556,10 @@ shared_walk walk_weighing_alike(std::string_view lead_text, const weighing_curso
                     agreed = {l, m, false, false};
                     continue;
                 }
+            } else if (!quote && (!utf8 || (lead_byte < 0x80 && other_byte < 0x80))) {
+                // Two weighted bytes that differ, neither a double quote:
+                // so do their weights.
+                break;
             }
         }
         going = weigh_past(lead, lead_end, other, agreed, l, utf8, weighed);
@@ -599,7 +604,7 @@ void ranking::skip_shared_text(std::span<member> tied, std::vector<shared_walk>&
         const std::size_t window_end = std::min(lead_text.size(), start + probe);
         std::size_t fresh = last_fresh_place(lead_text, start, window_end, by);
         if (fresh == start) return;
-        walks.assign(tied.size(), {fresh, 0, false});
+        walks.resize(tied.size());  // each is written before it is read
         for (std::size_t i = 1; i < tied.size(); ++i) {
             walks[i] = walk(tied[i], fresh);
             if (walks[i].lead < fresh) {
