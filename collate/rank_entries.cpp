@@ -482,10 +482,13 @@ bool pass_markup_in_chunks(std::string_view lead_text, std::size_t& lead, std::s
 // start when there is none) and the member's cursor there.  Under -u it
 // stops where it would weigh a byte from 128 up, or compare bytes from a
 // character whose form depends on the byte before it.
+// `known_shared`: how many bytes from the cursors are known to agree, or
+// unknown_shared.
+constexpr std::size_t unknown_shared = ~std::size_t{0};
 template <bool utf8>
-shared_walk walk_weighing_alike(std::string_view lead_text, const weighing_cursor& lead_cursor,
-                                std::size_t lead_end, std::string_view other_text,
-                                const weighing_cursor& other_cursor) {
+shared_walk walk_on_weighing_alike(std::string_view lead_text, const weighing_cursor& lead_cursor,
+                                   std::size_t lead_end, std::string_view other_text,
+                                   const weighing_cursor& other_cursor, std::size_t known_shared) {
     const auto* lead = reinterpret_cast<const unsigned char*>(lead_text.data());
     const auto* other = reinterpret_cast<const unsigned char*>(other_text.data());
     const std::size_t other_size = other_text.size();
@@ -510,7 +513,10 @@ shared_walk walk_weighing_alike(std::string_view lead_text, const weighing_curso
     while (going) {
         if (utf8 && lead[l] == 0xCC && collation_detail::looks_back(lead_text.substr(l))) break;
         const std::size_t shared =
-            agreeing_bytes(lead + l, other + m, std::min(lead_end - l, other_size - m));
+            known_shared != unknown_shared
+                ? known_shared
+                : agreeing_bytes(lead + l, other + m, std::min(lead_end - l, other_size - m));
+        known_shared = unknown_shared;
         if (shared >= markup_passes_before_chunks) markup_passes = 0;
         if (shared > 0) {
             l += shared;
@@ -569,6 +575,28 @@ shared_walk walk_weighing_alike(std::string_view lead_text, const weighing_curso
     }
     collation_detail::count_weighing(agreed.lead - lead_cursor.position + weighed);
     return {agreed.lead, agreed.other, agreed.other_quote};
+}
+
+// The walk, by bytes with the case where the bytes agree all the way first:
+// where members share long texts, most walks are that.
+template <bool utf8>
+shared_walk walk_weighing_alike(std::string_view lead_text, const weighing_cursor& lead_cursor,
+                                std::size_t lead_end, std::string_view other_text,
+                                const weighing_cursor& other_cursor) {
+    const std::size_t l = lead_cursor.position;
+    const std::size_t m = other_cursor.position;
+    std::size_t shared = unknown_shared;
+    if (!utf8 && !lead_cursor.after_quote && !other_cursor.after_quote) {
+        shared = agreeing_bytes(reinterpret_cast<const unsigned char*>(lead_text.data() + l),
+                                reinterpret_cast<const unsigned char*>(other_text.data() + m),
+                                std::min(lead_end - l, other_text.size() - m));
+        if (l + shared == lead_end) {
+            collation_detail::count_weighing(shared);
+            return {lead_end, m + shared, false};
+        }
+    }
+    return walk_on_weighing_alike<utf8>(lead_text, lead_cursor, lead_end, other_text, other_cursor,
+                                        shared);
 }
 
 // Moves the cursors of `tied` over text that all of them weigh alike from
