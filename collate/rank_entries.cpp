@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -74,9 +76,13 @@ void count_level() {
 #endif
 }
 
-// How far skip_shared_text walked the lead with a member, and where the
-// member stood then.
-using shared_walk = std::pair<std::size_t, std::size_t>;
+// How far skip_shared_text walked the lead with a member: the lead's place,
+// and the member's cursor there.
+struct shared_walk {
+    std::size_t lead;
+    std::size_t member;
+    bool member_after_quote;
+};
 
 // Whether weighing can start afresh at `place` in `text`, which is read
 // from its start: the character before it ends there, as its bytes before
@@ -292,9 +298,10 @@ struct lead_gathering {
     // How many of the gathered weighted bytes stand before `place`, where
     // at least `known` of them do.
     std::size_t index_at(std::size_t place, std::size_t known = 0) const {
-        std::size_t index = known;
-        while (index < places.size() && places[index] < place - from) ++index;
-        return index;
+        return static_cast<std::size_t>(
+            std::lower_bound(places.begin() + static_cast<std::ptrdiff_t>(known), places.end(),
+                             place - from) -
+            places.begin());
     }
 };
 
@@ -357,7 +364,9 @@ std::pair<std::size_t, std::size_t> walk_agreeing(std::string_view lead_text, st
         const unsigned char* lead_bytes = theirs;
         std::size_t lead_count = 0;
         std::size_t first = 0;  // of the chunk among the gathered bytes
-        const bool held = gathering != nullptr && gathering->from == lead_from;
+        // Walks begin at other places of the lead; the gathering serves
+        // every one that begins inside it.
+        const bool held = gathering != nullptr && gathering->from <= lead_from;
         if (held) {
             first = gathering->index_at(lead, known_before);
             if (!looked_up_end) {
@@ -414,25 +423,312 @@ std::size_t last_fresh_place(std::string_view text, std::size_t start, std::size
     return start + fresh_start(text.substr(start), limit - start, by);
 }
 
-// Moves the cursors of `tied` over text that all of them share from their
-// cursors on, the same bytes (and, weighed by bytes, the same bytes between
-// markup): it weighs the same from the same state, so the weights before the
-// cursors still agree.  The probe doubles while it pays and stops once it
-// does not, so comparing costs no more than about twice what it passes
-// over, and a level's weighing besides.  `walks` is room for its findings.
+// Whether weighing can start afresh behind `character`, as far as the byte
+// alone shows: under -u a byte from 128 up needs the bytes before it.
+bool fresh_byte(unsigned char character, bool utf8) {
+    if (character >= 0x80) return !utf8;
+    return !collation_detail::weightless_table[character] && character != '"';
+}
+
+// How many bytes `first` and `second` share from their starts, up to
+// `limit`: sixteen and eight at a time, and in the block where they part,
+// the first byte that differs.
+std::size_t agreeing_bytes(const unsigned char* first, const unsigned char* second,
+                           std::size_t limit) {
+    using collation_detail::load_block;
+    std::size_t length = 0;
+    while (length + 16 <= limit && load_block(first + length) == load_block(second + length)) {
+        if (load_block(first + length + 8) != load_block(second + length + 8)) {
+            length += 8;
+            break;
+        }
+        length += 16;
+    }
+    while (length + 8 <= limit && load_block(first + length) == load_block(second + length))
+        length += 8;
+    if (length + 8 <= limit) {
+        const std::uint64_t differ = load_block(first + length) ^ load_block(second + length);
+        if constexpr (std::endian::native == std::endian::little)
+            return length + static_cast<std::size_t>(std::countr_zero(differ)) / 8;
+        else
+            return length + static_cast<std::size_t>(std::countl_zero(differ)) / 8;
+    }
+    while (length < limit && first[length] == second[length]) ++length;
+    return length;
+}
+
+// Where weighing by bytes finds no weight it can give: under -u a byte from
+// 128 up, whose sort form is not itself.
+constexpr int no_weight = 1000;
+
+// The next weight of `text` from `at`, weighed byte by byte as compare_lines
+// weighs; moves `at` behind its character.  `after_quote`: the weighted
+// character before was a double quote.  What follows a line in memory, a
+// NUL or a newline, weighs as its end.
+int weigh_next_byte(const unsigned char* text, std::size_t& at, bool& after_quote, bool utf8) {
+    auto weighted_at = [text](std::size_t& place) -> unsigned char {
+        while (collation_detail::weightless_table[text[place]]) ++place;
+        return text[place] == '\n' ? 0 : text[place];
+    };
+    const unsigned char character = weighted_at(at);
+    if (utf8 && character >= 0x80) return no_weight;
+    if (character != 0) ++at;
+    int weight = collation_detail::rank_table[character];
+    if (after_quote && character != 's') {
+        weight = collation_detail::rank_of_small_e;
+    } else if (character == '"') {
+        std::size_t ahead = at;
+        const unsigned char marked = weighted_at(ahead);
+        if (utf8 && marked >= 0x80) return no_weight;
+        weight = collation_detail::rank_table[marked];
+    }
+    after_quote = character == '"';
+    return weight;
+}
+
+// A place where the lead and a member weigh the same behind them: the
+// lead's place and the member's, and whether the weighted character behind
+// each was a double quote.
+struct agreeing_place {
+    std::size_t lead;
+    std::size_t other;
+    bool lead_quote;
+    bool other_quote;
+};
+
+// Weighs the lead and the member on from `agreed`, weight by weight, past
+// `stopped` to where neither stands behind a double quote; moves `agreed`
+// to the last place on the way where the lead could start afresh.  False
+// where the weights part first, where the lead reaches `lead_end`, or under
+// -u at a byte from 128 up.
+bool weigh_past(const unsigned char* lead, std::size_t lead_end, const unsigned char* other,
+                agreeing_place& agreed, std::size_t stopped, bool utf8, std::size_t& weighed) {
+    std::size_t l = agreed.lead;
+    std::size_t m = agreed.other;
+    bool lead_quote = agreed.lead_quote;
+    bool other_quote = agreed.other_quote;
+    for (;;) {
+        std::size_t next = l;
+        while (collation_detail::weightless_table[lead[next]]) ++next;
+        if (next >= lead_end) return false;
+        weighed += next + 1 - l;
+        l = next;
+        const int lead_weight = weigh_next_byte(lead, l, lead_quote, utf8);
+        const int other_weight = weigh_next_byte(other, m, other_quote, utf8);
+        if (lead_weight == no_weight || lead_weight != other_weight) return false;
+        if (lead_quote) continue;
+        agreed = {l, m, false, other_quote};
+        if (!other_quote && l > stopped) return true;
+    }
+}
+
+// Behind the same bytes, from `from` to `to` in the lead: moves `agreed` to
+// the last place among them where the lead could start afresh, if any (the
+// member's at the same distance before `other_to`).  Returns whether only
+// markup follows the place that `agreed` then holds, which `clean` says
+// of the place before.
+template <bool utf8>
+bool agree_in_stretch(std::string_view lead_text, std::size_t from, std::size_t to,
+                      std::size_t other_to, agreeing_place& agreed, bool clean) {
+    bool markup_behind = true;
+    for (std::size_t place = to; place > from; --place) {
+        const auto character = static_cast<unsigned char>(lead_text[place - 1]);
+        const bool fresh = utf8 && character >= 0x80
+                               ? starts_afresh(lead_text, place, rank_by::utf8)
+                               : fresh_byte(character, utf8);
+        if (fresh) {
+            agreed = {place, other_to - (to - place), false, false};
+            return markup_behind;
+        }
+        markup_behind &= collation_detail::weightless_table[character];
+    }
+    return clean && markup_behind;
+}
+
+// From `lead` and `other`, where both stand behind the same weighted
+// character, no double quote, and markup at most, passes the weighted bytes
+// that both hold alike, weightless markup between them passed over
+// (walk_agreeing), up to `lead_end`; moves `agreed` behind the last of them
+// when it is one from which weighing could start afresh.  Returns whether
+// the walk then stands behind such a character, as it started.
+constexpr int markup_passes_before_chunks = 16;
+bool pass_markup_in_chunks(std::string_view lead_text, std::size_t& lead, std::size_t lead_end,
+                           std::string_view other_text, std::size_t& other, agreeing_place& agreed,
+                           lead_gathering& gathering) {
+    const std::size_t from = lead;
+    const auto [lead_at, other_at] = walk_agreeing(lead_text, lead, lead_end, other_text, other,
+                                                   other_text.size(), true, &gathering);
+    lead = lead_at;
+    other = other_at;
+    std::size_t last = lead_at;  // behind the last weighted byte passed
+    while (last > from &&
+           collation_detail::weightless_table[static_cast<unsigned char>(lead_text[last - 1])])
+        --last;
+    if (last == from) return true;
+    if (!fresh_byte(static_cast<unsigned char>(lead_text[last - 1]), false)) return false;
+    agreed = {last, other_at, false, false};
+    return true;
+}
+
+// From cursors behind which the lead and another member weigh the same,
+// walks both on while their weights agree, up to `lead_end`, a place of
+// the lead from which weighing can start afresh.  Where their bytes are the
+// same (weighed by bytes, also the same between markup) it compares bytes;
+// where they differ in notation, «"X» against «Xe», it passes both;
+// elsewhere it weighs both from the last place where the lead could start
+// afresh until both could again, and then compares bytes: lines that differ
+// in their bytes every few characters cost little more than comparing them.
+// Returns the last such place of the lead where the weights agreed (its
+// start when there is none) and the member's cursor there.  Under -u it
+// stops where it would weigh a byte from 128 up, or compare bytes from a
+// character whose form depends on the byte before it.
+// `known_shared`: how many bytes from the cursors are known to agree, or
+// unknown_shared.
+constexpr std::size_t unknown_shared = ~std::size_t{0};
+template <bool utf8>
+shared_walk walk_on_weighing_alike(std::string_view lead_text, const weighing_cursor& lead_cursor,
+                                   std::size_t lead_end, std::string_view other_text,
+                                   const weighing_cursor& other_cursor, std::size_t known_shared,
+                                   lead_gathering& gathering) {
+    const auto* lead = reinterpret_cast<const unsigned char*>(lead_text.data());
+    const auto* other = reinterpret_cast<const unsigned char*>(other_text.data());
+    const std::size_t other_size = other_text.size();
+    std::size_t l = lead_cursor.position;
+    std::size_t m = other_cursor.position;
+    agreeing_place agreed{l, m, lead_cursor.after_quote, other_cursor.after_quote};
+    // Both stand behind a character that gives no double quote, and behind
+    // markup at most: nothing that the bytes behind them weigh depends on
+    // what follows.
+    bool clean = !agreed.lead_quote && !agreed.other_quote;
+    std::size_t weighed = 0;
+    int markup_passes = 0;
+    bool going = true;
+    if (agreed.lead_quote != agreed.other_quote) {
+        going = weigh_past(lead, lead_end, other, agreed, l, utf8, weighed);
+        l = agreed.lead;
+        m = agreed.other;
+        clean = true;
+    }
+    // The same bytes from the same state weigh the same, but for a double
+    // quote whose look-ahead lies behind them.
+    while (going) {
+        if (utf8 && lead[l] == 0xCC && collation_detail::looks_back(lead_text.substr(l))) break;
+        const std::size_t shared =
+            known_shared != unknown_shared
+                ? known_shared
+                : agreeing_bytes(lead + l, other + m, std::min(lead_end - l, other_size - m));
+        known_shared = unknown_shared;
+        if (shared >= markup_passes_before_chunks) markup_passes = 0;
+        if (shared > 0) {
+            l += shared;
+            m += shared;
+            if (l == lead_end || fresh_byte(lead[l - 1], utf8)) {
+                agreed = {l, m, false, false};
+                clean = true;
+            } else {
+                clean = agree_in_stretch<utf8>(lead_text, l - shared, l, m, agreed, clean);
+            }
+        }
+        if (l == lead_end) break;
+        if (clean) {
+            unsigned char lead_byte = lead[l];
+            unsigned char other_byte = other[m];
+            if (collation_detail::weightless_table[lead_byte] ||
+                collation_detail::weightless_table[other_byte]) {
+                // Markup weighs nothing; the lead's ends before lead_end,
+                // which a weighted byte stands before.
+                while (collation_detail::weightless_table[lead[l]]) ++l;
+                while (collation_detail::weightless_table[other[m]]) ++m;
+                // Where markup stands between nearly every two weighted bytes,
+                // in other places in each, they are compared in chunks.
+                if (!utf8 && ++markup_passes == markup_passes_before_chunks) {
+                    clean = pass_markup_in_chunks(lead_text, l, lead_end, other_text, m, agreed,
+                                                  gathering);
+                    markup_passes = 0;
+                    continue;
+                }
+                lead_byte = lead[l];
+                other_byte = other[m];
+                if (lead_byte == other_byte) continue;
+            }
+            // «"X» against «Xe» («"s» against «ss»): the same two weights.
+            const bool quote = lead_byte == '"' || other_byte == '"';
+            if (quote && l + 2 <= lead_end) {
+                const unsigned char* quoted = lead_byte == '"' ? lead + l : other + m;
+                const unsigned char* spelled = lead_byte == '"' ? other + m : lead + l;
+                const unsigned char marked = quoted[1];
+                if (collation_detail::is_ascii_letter(marked) && spelled[0] == marked &&
+                    spelled[1] == (marked == 's' ? 's' : 'e')) {
+                    l += 2;
+                    m += 2;
+                    agreed = {l, m, false, false};
+                    continue;
+                }
+            } else if (!quote && (!utf8 || (lead_byte < 0x80 && other_byte < 0x80))) {
+                // Two weighted bytes that differ, neither a double quote:
+                // so do their weights.
+                break;
+            }
+        }
+        going = weigh_past(lead, lead_end, other, agreed, l, utf8, weighed);
+        l = agreed.lead;
+        m = agreed.other;
+        clean = true;
+    }
+    collation_detail::count_weighing(agreed.lead - lead_cursor.position + weighed);
+    return {agreed.lead, agreed.other, agreed.other_quote};
+}
+
+// The walk, by bytes with the case where the bytes agree all the way first:
+// where members share long texts, most walks are that.
+template <bool utf8>
+shared_walk walk_weighing_alike(std::string_view lead_text, const weighing_cursor& lead_cursor,
+                                std::size_t lead_end, std::string_view other_text,
+                                const weighing_cursor& other_cursor, lead_gathering& gathering) {
+    const std::size_t l = lead_cursor.position;
+    const std::size_t m = other_cursor.position;
+    std::size_t shared = unknown_shared;
+    if (!utf8 && !lead_cursor.after_quote && !other_cursor.after_quote) {
+        shared = agreeing_bytes(reinterpret_cast<const unsigned char*>(lead_text.data() + l),
+                                reinterpret_cast<const unsigned char*>(other_text.data() + m),
+                                std::min(lead_end - l, other_text.size() - m));
+        if (l + shared == lead_end) {
+            collation_detail::count_weighing(shared);
+            return {lead_end, m + shared, false};
+        }
+    }
+    return walk_on_weighing_alike<utf8>(lead_text, lead_cursor, lead_end, other_text, other_cursor,
+                                        shared, gathering);
+}
+
+// Moves the cursors of `tied` over text that all of them weigh alike from
+// their cursors on (walk_weighing_alike; the bytes as they are, for the
+// bytes' order): the weights before the cursors still agree.  The probe
+// doubles while it pays and stops once it does not, so comparing costs no
+// more than about twice what it passes over, and a level's weighing
+// besides.  `walks` is room for its findings.
 void ranking::skip_shared_text(std::span<member> tied, std::vector<shared_walk>& walks,
                                lead_gathering& gathering) const {
     const member& lead = tied[0];
     for (const member& m : tied) {
-        if (m.cursor.taken != 0 || m.cursor.after_quote != lead.cursor.after_quote) return;
+        if (m.cursor.taken != 0) return;
     }
     const std::string_view lead_text = text(lead);
-    // Under -u a character's form may depend on the byte before it, so the
-    // bytes are compared as they are, and not from a character whose byte
-    // before the cursor the members need not share.
-    const bool passing_markup = by == rank_by::plain;
     if (by == rank_by::utf8 && collation_detail::looks_back(lead_text.substr(lead.cursor.position)))
         return;
+    auto walk = [&](const member& m, std::size_t lead_end) -> shared_walk {
+        const std::string_view other = text(m);
+        if (by == rank_by::plain)
+            return walk_weighing_alike<false>(lead_text, lead.cursor, lead_end, other, m.cursor,
+                                              gathering);
+        if (by == rank_by::utf8)
+            return walk_weighing_alike<true>(lead_text, lead.cursor, lead_end, other, m.cursor,
+                                             gathering);
+        const auto [lead_at, other_at] =
+            walk_agreeing(lead_text, lead.cursor.position, lead_end, other, m.cursor.position,
+                          other.size(), false);
+        return {lead_at, other_at, false};
+    };
     // Each member is walked to the lead's last fresh place in the probe,
     // which moves back when a member agrees less far; only a member walked
     // to a later one than the last is walked again.
@@ -441,33 +737,26 @@ void ranking::skip_shared_text(std::span<member> tied, std::vector<shared_walk>&
         const std::size_t window_end = std::min(lead_text.size(), start + probe);
         std::size_t fresh = last_fresh_place(lead_text, start, window_end, by);
         if (fresh == start) return;
-        walks.assign(tied.size(), {fresh, start});
+        walks.resize(tied.size());  // each is written before it is read
         gathering.gathered = false;
         gathering.chunked = false;
         for (std::size_t i = 1; i < tied.size(); ++i) {
-            std::string_view other = text(tied[i]);
-            std::size_t position = tied[i].cursor.position;
-            // The lead's window bounds the walk: a member may hold more
-            // markup in it than the lead.
-            auto [lead_at, other_at] = walk_agreeing(lead_text, start, fresh, other, position,
-                                                     other.size(), passing_markup, &gathering);
-            walks[i] = {lead_at, other_at};
-            if (lead_at < fresh) {
-                fresh = last_fresh_place(lead_text, start, lead_at, by);
+            walks[i] = walk(tied[i], fresh);
+            if (walks[i].lead < fresh) {
+                fresh = last_fresh_place(lead_text, start, walks[i].lead, by);
                 if (fresh == start) return;
             }
         }
         for (std::size_t i = 1; i < tied.size(); ++i) {
-            if (walks[i].first == fresh) continue;
-            std::string_view other = text(tied[i]);
-            walks[i].second = walk_agreeing(lead_text, start, fresh, other, tied[i].cursor.position,
-                                            other.size(), passing_markup, &gathering)
-                                  .second;
+            if (walks[i].lead == fresh) continue;
+            walks[i] = walk(tied[i], fresh);
+            assert(walks[i].lead == fresh);
         }
-        std::size_t passed = fresh - start;
+        const std::size_t passed = fresh - start;
         tied[0].cursor = {.position = fresh};
         for (std::size_t i = 1; i < tied.size(); ++i)
-            tied[i].cursor = {.position = walks[i].second};
+            tied[i].cursor = {.position = walks[i].member,
+                              .after_quote = walks[i].member_after_quote};
         if (passed < probe / 2) return;
     }
 }

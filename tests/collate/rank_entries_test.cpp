@@ -193,6 +193,99 @@ TEST(RankEntries, MarkupBetweenTheWeightedBytes) {
     expect_ranked(runs, rank_by::utf8);
 }
 
+// One text with each umlaut in one of its notations at random, «\"u»,
+// «"u», «ue» (for «"s» also «ss»), «\"{u}» and a double quote before markup
+// or a sign, and each line cut at a byte of its own: lines that weigh the
+// same far beyond their first weights but differ in their bytes every few
+// characters, and part at their ends, inside a notation too, or where a
+// letter that takes a mark is doubled now and then.
+TEST(RankEntries, NotationVariantsOfOneText) {
+    const std::vector<std::string> words = {"Die ", "sch",      "ne ", "M",    "ller ", "Stra",
+                                            "en ",  "{\\em B}", "r",   "nde ", "x-y ",  "1848 "};
+    const std::vector<std::string> marked = {"u", "o", "a", "U", "s", "\"", "-", "1", "{}"};
+    std::mt19937 random(1827);
+    for (int round = 0; round < 40; ++round) {
+        // The text: words, and between them the letters that take a mark.
+        std::vector<std::string> parts;
+        std::vector<std::string> marks;
+        const std::size_t count = 10 + random() % 60;
+        for (std::size_t i = 0; i < count; ++i) {
+            parts.push_back(words[random() % words.size()]);
+            marks.push_back(marked[random() % marked.size()]);
+        }
+        table lines;
+        for (int i = 0; i < 50; ++i) {
+            std::string line;
+            for (std::size_t k = 0; k < count; ++k) {
+                const std::string& mark = marks[k];
+                const bool letter =
+                    collation_detail::is_ascii_letter(static_cast<unsigned char>(mark[0]));
+                std::vector<std::string> notations = {"\\\"" + mark, "\"" + mark};
+                if (letter) notations.push_back(mark + (mark == "s" ? "s" : "e"));
+                if (letter) notations.push_back("\\\"{" + mark + "}");
+                // Now and then one that weighs otherwise, «uu» or «"uu».
+                const std::string& notation = notations[random() % notations.size()];
+                line += parts[k] + notation + (letter && random() % 40 == 0 ? mark : "");
+            }
+            line.resize(line.size() - random() % 12);
+            lines.push_back(line);
+        }
+        expect_ranked(lines, rank_by::plain);
+        expect_ranked(lines, rank_by::utf8);
+    }
+    // Two lines at a time, so that the one walked against the other is the
+    // only one: notations that weigh alike and ones that do not, between
+    // text that both share, in every state where a walk can stop.
+    const std::vector<std::string> pieces = {
+        "\"uu", "uu", "ue",   "\"u",  "\\\"u", "uee", "\"ue", "\\\"{u}u", "u\"u", "\"\"u",
+        "\"s",  "ss", "\"ss", "s\"s", "\"-u",  "\"1", "1e",   "\"{}u",    "\"",   "e"};
+    for (std::size_t length : {40, 100}) {
+        const std::string shared(length, 'p');
+        for (const char* tail : {"a", "e", "u", "\"a", "-a"}) {
+            for (const std::string& first : pieces) {
+                for (const std::string& second : pieces) {
+                    const table pair = {shared + first + tail + shared,
+                                        shared + second + tail + shared};
+                    expect_ranked(pair, rank_by::plain);
+                    expect_ranked(pair, rank_by::utf8);
+                }
+            }
+        }
+    }
+}
+
+// One text with markup put in after nearly every character, at other places
+// in each line, and a quote or an umlaut now and then, then a double quote
+// and what may follow it: the walk over it compares chunks of weighted
+// bytes, and goes on behind them.
+TEST(RankEntries, MarkupAtOtherPlacesInEachLine) {
+    const std::vector<std::string> markup = {"", " ", "~", "-", "\\ ", "'", "@", "{}"};
+    std::mt19937 random(4800);
+    for (int round = 0; round < 30; ++round) {
+        std::string text;
+        for (std::size_t length = 40 + random() % 400; text.size() < length;) {
+            const unsigned pick = random() % 30;
+            text += pick == 0 ? "\"a" : pick == 1 ? "\"" : std::string(1, 'a' + random() % 26);
+        }
+        table lines;
+        for (int i = 0; i < 12; ++i) {
+            std::string line;
+            for (char c : text) {
+                line += c;
+                if (random() % 5 != 0) line += markup[random() % markup.size()];
+            }
+            // Behind it a double quote and what may follow one.
+            const char* endings[] = {"\"ue", "\"\"u", "\"\\\"u", "\"u", "\"-ue"};
+            line += endings[random() % 5] + std::string(50, 'z');
+            line.resize(line.size() - random() % 8);
+            lines.push_back(line);
+        }
+        expect_ranked(lines, rank_by::plain);
+        for (std::size_t i = 1; i < lines.size(); ++i)
+            expect_ranked({lines[0], lines[i]}, rank_by::plain);
+    }
+}
+
 // Pieces of lines full of TeX, shorthands, breaks and numbers.
 const std::vector<std::string>& reading_pieces() {
     static const std::vector<std::string> pieces = {"a",
