@@ -271,7 +271,8 @@ std::size_t pass_weighted(std::string_view text, std::size_t at, std::size_t end
 struct lead_gathering {
     static constexpr std::size_t most = std::size_t{1} << 16;
     bool gathered = false;
-    bool chunked = false;  // the last walk compared chunks: the next begins with them
+    std::size_t walks_start = 0;  // where the walks of the lead begin: what is gathered from
+    bool chunked = false;         // the last walk compared chunks: the next begins with them
     std::size_t from = 0;
     std::size_t end = 0;
     std::vector<unsigned char> weighted;
@@ -356,7 +357,7 @@ std::pair<std::size_t, std::size_t> walk_agreeing(std::string_view lead_text, st
         // The lead's from what was gathered of it for the walks, where that
         // holds the chunk.
         if (gathering != nullptr && !gathering->gathered)
-            gathering->gather(lead_text, lead_from, lead_end);
+            gathering->gather(lead_text, std::min(gathering->walks_start, lead_from), lead_end);
         const std::size_t lead_chunk = lead;
         const std::size_t other_chunk = other;
         unsigned char theirs[gathered_chunk];
@@ -641,7 +642,8 @@ shared_walk walk_on_weighing_alike(std::string_view lead_text, const weighing_cu
                 while (collation_detail::weightless_table[other[m]]) ++m;
                 // Where markup stands between nearly every two weighted bytes,
                 // in other places in each, they are compared in chunks.
-                if (!utf8 && ++markup_passes == markup_passes_before_chunks) {
+                if (!utf8 &&
+                    (gathering.chunked || ++markup_passes == markup_passes_before_chunks)) {
                     clean = pass_markup_in_chunks(lead_text, l, lead_end, other_text, m, agreed,
                                                   gathering);
                     markup_passes = 0;
@@ -739,6 +741,7 @@ void ranking::skip_shared_text(std::span<member> tied, std::vector<shared_walk>&
         if (fresh == start) return;
         walks.resize(tied.size());  // each is written before it is read
         gathering.gathered = false;
+        gathering.walks_start = start;
         gathering.chunked = false;
         for (std::size_t i = 1; i < tied.size(); ++i) {
             walks[i] = walk(tied[i], fresh);
