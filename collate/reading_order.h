@@ -129,22 +129,18 @@ inline bool read_upper_element(std::string_view line, std::size_t position,
     return true;
 }
 
-// The weighed piece at `position` that is one of those: a letter, an
-// umlaut, «"s» «"z», a two-byte character from 128 up; false for any other.
-inline bool read_weighed_piece(std::string_view line, std::size_t position,
-                               common_element& element) {
+// The weighed piece at `position`, no ASCII letter, that is one of those:
+// an umlaut, «"s» «"z», a two-byte character from 128 up; false for any
+// other.
+inline bool read_marked_piece(std::string_view line, std::size_t position,
+                              common_element& element) {
     const std::size_t size = line.size();
     auto byte = [&](std::size_t at) {
         return at < size ? static_cast<unsigned char>(line[at]) : 0;
     };
     const unsigned char first = byte(position);
+    assert(!is_ascii_letter(first));
     element.weighed = true;
-    if (is_ascii_letter(first)) {
-        element.size = 1;
-        element.codes[0] = letter_keys[first];
-        element.end = element.reach = position + 1;
-        return true;
-    }
     const unsigned char next = byte(position + 1);
     if (first == '"') {
         const bool umlaut = takes_umlaut(next);  // else «"s» «"z», both ss
@@ -167,15 +163,35 @@ inline bool read_weighed_piece(std::string_view line, std::size_t position,
     return first >= 0x80 && read_upper_element(line, position, element);
 }
 
+// A letter at `position`, which is an element of its own.
+inline bool read_letter(std::string_view line, std::size_t position, common_element& element) {
+    const auto first = static_cast<unsigned char>(line[position]);
+    if (!is_ascii_letter(first)) return false;
+    element.weighed = true;
+    element.size = 1;
+    element.codes[0] = letter_keys[first];
+    element.end = element.reach = position + 1;
+    return true;
+}
+
+// The weighed piece at `position` that is one of those: a letter, an
+// umlaut, «"s» «"z», a two-byte character from 128 up; false for any other.
+inline bool read_weighed_piece(std::string_view line, std::size_t position,
+                               common_element& element) {
+    if (position >= line.size()) return false;
+    return read_letter(line, position, element) || read_marked_piece(line, position, element);
+}
+
 // Reads one of those from the same bytes as read_element would, to the same
 // element; false where another begins.  A blank, hyphen, tie or a single
 // brace before such a piece is a word break or nothing.
 inline bool read_common_element(std::string_view line, std::size_t position, bool weighed_before,
                                 common_element& element) {
     if (position >= line.size()) return false;
+    if (read_letter(line, position, element)) return true;  // the commonest, read first
     const auto first = static_cast<unsigned char>(line[position]);
     const bool blank = first == ' ' || first == '-' || first == '~';
-    if (!blank && first != '{' && first != '}') return read_weighed_piece(line, position, element);
+    if (!blank && first != '{' && first != '}') return read_marked_piece(line, position, element);
     if (!read_weighed_piece(line, position + 1, element)) return false;
     if (blank && weighed_before) {
         // A break before the first character is dropped.

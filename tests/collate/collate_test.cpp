@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "collate/collate.h"
 #include "german_order.h"
+#include "reading_order.h"
 #include "string_tables.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -145,6 +147,51 @@ TEST(CompareLines, ReadsNothingBehindTheLinesEnds) {
     const char quote_last[] = {'a', '"', '\0', 'z'};
     const char quote_plain[] = {'a', '"', '\0', 'a'};
     EXPECT_EQ(compare_lines(quote_last, quote_plain), 0);
+}
+
+// The fast reading of the elements most text is made of reads what the
+// general reading reads from the same place, or declines.
+TEST(ReadCommonElement, ReadsAsTheGeneralReadingOrDeclines) {
+    using namespace collation_detail;
+    struct read_case {
+        std::string line;
+        std::size_t position;
+        bool weighed_before;
+        bool common;
+    };
+    const read_case cases[] = {
+        {"Tr\\\"aume", 0, false, true},                                 // a letter
+        {"Tr\\\"aume", 1, true, true},  {"Tr\\\"aume", 2, true, true},  // \"a: a, e
+        {"Tr\"aume", 2, true, true},                                    // "a
+        {"Stra\\\"sen", 4, true, true},                                 // \"s: s alone
+        {"\"s", 0, false, true},                                        // ss
+        {"\"x", 0, false, false},  // x and e, read the general way
+        {" a", 0, true, true},     // a word break
+        {" a", 0, false, true},    // the letter, no break before the first
+        {"{a", 0, true, true},          {"-\"a", 0, true, true},
+        {"a ", 1, true, false},  // a blank at the end
+        {"a{", 1, true, false},         {"a \"", 1, true, false},
+        {"a\\\"", 1, true, false},      {"\"", 0, false, false},
+        {"12", 0, false, false},  // a number
+        {"\xC3\xA4x", 0, false, true},  {"\xD0\x96x", 0, true, true},
+        {" \xD0\x96", 0, true, true},   {"\xC2\xA0x", 0, true, false},  // a no-break space
+        {"ab", 2, true, false},
+    };
+    for (const read_case& c : cases) {
+        SCOPED_TRACE(c.line + " at " + std::to_string(c.position));
+        common_element common{};
+        const bool read = read_common_element(c.line, c.position, c.weighed_before, common);
+        EXPECT_EQ(read, c.common);
+        if (!read) continue;
+        const reading_element every = read_element(c.line, c.position, c.weighed_before);
+        EXPECT_FALSE(every.is_number);
+        EXPECT_EQ(every.field_breaks, 0u);
+        EXPECT_EQ(common.weighed, every.weighed);
+        ASSERT_EQ(common.size, every.size);
+        EXPECT_TRUE(std::equal(common.codes, common.codes + common.size, every.codes));
+        EXPECT_EQ(common.end, every.end);
+        EXPECT_EQ(common.reach, every.reach);
+    }
 }
 
 }  // namespace
