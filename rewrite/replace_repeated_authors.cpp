@@ -3,9 +3,7 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cassert>
-#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -29,62 +27,24 @@ std::array<unsigned char, 256> make_author_kept_table() {
 
 const std::array<unsigned char, 256> author_kept_table = make_author_kept_table();
 
-// Eight bytes of a text as one number, the first in the low byte, in any
-// byte order of the machine.
-std::uint64_t load_block_in_order(const char* bytes) {
-    if constexpr (std::endian::native == std::endian::little) return load_block(bytes);
-    std::uint64_t block = 0;
-    for (int place = 8; place-- > 0;) block = block << 8 | static_cast<unsigned char>(bytes[place]);
-    return block;
-}
-
-// For each two bytes, the first in the low eight bits of the index: their
-// kept ones, the first in the low eight bits, and from bit 16 on how many
-// they are.  Made when first needed, by a long author, which it pays for.
-using pair_table = std::array<std::uint32_t, 65536>;
-const pair_table& kept_pairs() {
-    static const pair_table pairs = [] {
-        pair_table table{};
-        for (std::uint32_t index = 0; index < table.size(); ++index) {
-            std::uint32_t kept = 0;
-            std::uint32_t count = 0;
-            for (std::uint32_t byte : {index & 0xFF, index >> 8}) {
-                if (author_kept_table[byte] == 0) continue;
-                kept |= byte << 8 * count;
-                ++count;
-            }
-            table[index] = kept | count << 16;
-        }
-        return table;
-    }();
-    return pairs;
-}
-
 // Gathers the characters of `text` from `at` up to `end` that are not
 // author neutral into `kept`, until it holds `wanted`; moves `at` behind the
 // last byte read and returns how many it holds.  Each byte is stored, and
 // counted only when it is kept, so the markup costs no branch; the position
-// is held apart from the stores, which could otherwise alias it.  Over a
-// long stretch eight bytes are read at once and looked up two by two, both
-// bytes of a pair's kept ones stored.
+// is held apart from the stores, which could otherwise alias it.  Where both
+// bounds are far, two bytes are looked up at once.
 constexpr std::size_t squeezed_chunk = 256;
-constexpr std::size_t long_stretch = 512;
+constexpr std::size_t far_bounds = 128;
 std::size_t squeeze(std::string_view text, std::size_t& at, std::size_t end, char* kept,
                     std::size_t wanted) {
     const char* const bytes = text.data();
     std::size_t from = at;
     std::size_t count = 0;
-    if (end - from >= long_stretch) {
-        const pair_table& pairs = kept_pairs();
-        for (; end - from >= 8 && wanted - count >= 8; from += 8) {
-            const std::uint64_t block = load_block_in_order(bytes + from);
-            for (int pair = 0; pair < 4; ++pair) {
-                const std::uint32_t found = pairs[(block >> 16 * pair) & 0xFFFF];
-                kept[count] = static_cast<char>(found);
-                kept[count + 1] = static_cast<char>(found >> 8);
-                count += found >> 16;
-            }
-        }
+    if (std::min(end - from, wanted) >= far_bounds) {
+        // Made when first needed, by a long chunk of a long author, which
+        // pays for it.
+        static const kept_byte_pairs pairs(author_kept_table);
+        count = pairs.gather_blocks(bytes, from, end, kept, wanted);
     }
     for (; end - from >= 8 && wanted - count >= 8; from += 8) {
         for (int i = 0; i < 8; ++i) {
