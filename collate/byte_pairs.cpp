@@ -5,17 +5,6 @@
 
 #include "collate/collate.h"
 
-kept_byte_pairs::kept_byte_pairs(const std::array<unsigned char, 256>& kept) : pairs_{} {
-    for (std::uint32_t index = 0; index < pairs_.size(); ++index) {
-        std::array<unsigned char, 2> in_order{};
-        std::uint32_t count = 0;
-        for (std::uint32_t byte : {index & 0xFF, index >> 8}) {
-            if (kept[byte] != 0) in_order[count++] = static_cast<unsigned char>(byte);
-        }
-        pairs_[index] = std::bit_cast<std::uint16_t>(in_order) | count << 16;
-    }
-}
-
 namespace {
 
 // Eight bytes as one number, the first in the low byte, in any byte order of
@@ -31,7 +20,29 @@ std::uint64_t load_in_order(const char* bytes) {
     return block;
 }
 
+// Two bytes as sixteen bits that hold them in this order in memory.
+constexpr std::uint32_t in_memory_order(std::uint32_t first, std::uint32_t second) {
+    if constexpr (std::endian::native == std::endian::little)
+        return first | second << 8;
+    else
+        return first << 8 | second;
+}
+
 }  // namespace
+
+// Where the first byte is left out the second takes its place; a byte not
+// kept that is stored anyway lies behind those counted.  Without a branch,
+// as it is made in the run that first needs it.
+kept_byte_pairs::kept_byte_pairs(const std::array<unsigned char, 256>& kept) {
+    for (std::uint32_t second = 0; second < 256; ++second) {
+        std::uint32_t* const row = pairs_.data() + (second << 8);
+        for (std::uint32_t first = 0; first < 256; ++first) {
+            const std::uint32_t first_kept = kept[first];
+            const std::uint32_t lead = second + first_kept * (first - second);
+            row[first] = in_memory_order(lead & 0xFF, second) | (first_kept + kept[second]) << 16;
+        }
+    }
+}
 
 // Each pair's kept bytes are stored in one, both of them, so that markup
 // costs no branch; the next pair's go behind those kept.  A block adds at

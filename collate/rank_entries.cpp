@@ -222,22 +222,28 @@ std::size_t fresh_start(std::string_view text, std::size_t limit, rank_by by) {
 // which could otherwise alias it.  Where both bounds are far, two bytes are
 // looked up at once.
 constexpr std::size_t gathered_chunk = 256;
-constexpr std::size_t far_bounds = 128;
+constexpr std::size_t far_bounds = 256;
 constexpr std::array<unsigned char, 256> weighs = [] {
     std::array<unsigned char, 256> table{};
     for (int byte = 0; byte < 256; ++byte)
         table[byte] = collation_detail::weightless_table[byte] ? 0 : 1;
     return table;
 }();
+
+// Made when first needed, by a long chunk, which pays for it.
+const kept_byte_pairs& weighted_pairs() {
+    static const kept_byte_pairs pairs(weighs);
+    return pairs;
+}
+
 std::size_t gather_weighted(std::string_view text, std::size_t& at, std::size_t end,
                             unsigned char* kept, std::size_t wanted) {
     const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
     std::size_t from = at;
     std::size_t count = 0;
     if (std::min(end - from, wanted) >= far_bounds) {
-        // Made when first needed, by a long chunk, which pays for it.
-        static const kept_byte_pairs pairs(weighs);
-        count = pairs.gather_blocks(text.data(), from, end, reinterpret_cast<char*>(kept), wanted);
+        count = weighted_pairs().gather_blocks(text.data(), from, end,
+                                               reinterpret_cast<char*>(kept), wanted);
     }
     for (; end - from >= 8 && wanted - count >= 8; from += 8) {
         for (int i = 0; i < 8; ++i) {
