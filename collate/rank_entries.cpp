@@ -225,19 +225,32 @@ std::size_t fresh_start(std::string_view text, std::size_t limit, rank_by by) {
 // until it holds `wanted`; moves `at` behind the last byte read and returns
 // how many it holds.  Each byte is stored, and counted only when it weighs,
 // so markup costs no branch; the position is held apart from the stores,
-// which could otherwise alias it.
+// which could otherwise alias it.  Where both bounds are far, two bytes are
+// looked up at once.
 constexpr std::size_t gathered_chunk = 256;
+constexpr std::size_t far_bounds = 256;
 constexpr std::array<unsigned char, 256> weighs = [] {
     std::array<unsigned char, 256> table{};
     for (int byte = 0; byte < 256; ++byte)
         table[byte] = collation_detail::weightless_table[byte] ? 0 : 1;
     return table;
 }();
+
+// Made when first needed, by a long chunk, which pays for it.
+const kept_byte_pairs& weighted_pairs() {
+    static const kept_byte_pairs pairs(weighs);
+    return pairs;
+}
+
 std::size_t gather_weighted(std::string_view text, std::size_t& at, std::size_t end,
                             unsigned char* kept, std::size_t wanted) {
     const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
     std::size_t from = at;
     std::size_t count = 0;
+    if (std::min(end - from, wanted) >= far_bounds) {
+        count = weighted_pairs().gather_blocks(text.data(), from, end,
+                                               reinterpret_cast<char*>(kept), wanted);
+    }
     for (; end - from >= 8 && wanted - count >= 8; from += 8) {
         for (int i = 0; i < 8; ++i) {
             const unsigned char character = bytes[from + i];
@@ -392,9 +405,13 @@ std::pair<std::size_t, std::size_t> walk_agreeing(std::string_view lead_text, st
         }
         const std::size_t own_count =
             gather_weighted(other_text, other, other_end, own, lead_count);
+        // Chunks mostly agree whole, which the library's comparison finds
+        // fastest.
         const std::size_t agreeing =
-            collation_detail::shared_length(reinterpret_cast<const char*>(lead_bytes),
-                                            reinterpret_cast<const char*>(own), own_count);
+            std::memcmp(lead_bytes, own, own_count) == 0
+                ? own_count
+                : collation_detail::shared_length(reinterpret_cast<const char*>(lead_bytes),
+                                                  reinterpret_cast<const char*>(own), own_count);
         if (agreeing == gathered_chunk) {
             chunking = lead_end - lead < 8 || other_end - other < 8 ||
                        collation_detail::load_block(lead_text.data() + lead) !=

@@ -27,17 +27,29 @@ std::array<unsigned char, 256> make_author_kept_table() {
 
 const std::array<unsigned char, 256> author_kept_table = make_author_kept_table();
 
+// Made when first needed, by a long chunk of a long author, which pays for
+// it.
+const kept_byte_pairs& author_kept_pairs() {
+    static const kept_byte_pairs pairs(author_kept_table);
+    return pairs;
+}
+
 // Gathers the characters of `text` from `at` up to `end` that are not
 // author neutral into `kept`, until it holds `wanted`; moves `at` behind the
 // last byte read and returns how many it holds.  Each byte is stored, and
 // counted only when it is kept, so the markup costs no branch; the position
-// is held apart from the stores, which could otherwise alias it.
+// is held apart from the stores, which could otherwise alias it.  Where both
+// bounds are far, two bytes are looked up at once.
 constexpr std::size_t squeezed_chunk = 256;
-std::size_t squeeze(std::string_view text, std::size_t& at, std::size_t end, char* kept,
-                    std::size_t wanted) {
+constexpr std::size_t far_bounds = 256;
+inline std::size_t squeeze(std::string_view text, std::size_t& at, std::size_t end, char* kept,
+                           std::size_t wanted) {
     const char* const bytes = text.data();
     std::size_t from = at;
     std::size_t count = 0;
+    if (std::min(end - from, wanted) >= far_bounds) {
+        count = author_kept_pairs().gather_blocks(bytes, from, end, kept, wanted);
+    }
     for (; end - from >= 8 && wanted - count >= 8; from += 8) {
         for (int i = 0; i < 8; ++i) {
             char character = bytes[from + i];

@@ -243,6 +243,37 @@ TEST(ReplaceRepeatedAuthors, PassesOverTheEightNeutralCharacters) {
     }
 }
 
+// Every byte at each place of eight in a long author, which the comparison
+// reads eight bytes at a time, against the plain comparison: in an entry
+// compared with one whose kept characters are held, and with one in other
+// markup, whose are gathered alongside its own.
+TEST(ReplaceRepeatedAuthors, EveryByteInALongAuthor) {
+    std::string name;
+    for (int i = 0; i < 600; ++i) name += static_cast<char>('a' + (i * 5 + i / 9) % 26);
+    auto with_markup = [&](const std::string& mark) {
+        std::string text;
+        for (std::size_t i = 0; i < name.size(); ++i) text += name[i] + (i % 3 == 0 ? mark : "");
+        return "{{" + text + "}{Hans}}";
+    };
+    const std::string other_markup = with_markup("~");
+    const std::string more_markup = with_markup("\\ ");
+    for (int byte = 1; byte < 256; ++byte) {
+        for (std::size_t place = 0; place < 8; ++place) {
+            std::string odd = "{{" + name + "}{Hans}}";
+            odd.insert(300 + place, 1, static_cast<char>(byte));
+            const table run = {odd + "{A}", other_markup + "{B}", more_markup + "{C}"};
+            table entries = run;
+            replace_repeated_authors(entries);
+            table expected = run;
+            replace_authors_plainly(expected);
+            EXPECT_EQ(entries, expected) << "byte " << byte << " at " << place;
+            table pair = {run[0], run[1]};
+            replace_repeated_authors(pair);
+            EXPECT_EQ(pair[1], expected[1]) << "byte " << byte << " at " << place;
+        }
+    }
+}
+
 // Runs of entries, compared each with the one before it as the walk and the
 // comparison the manual states do it: one author spelled with other markup
 // on every line, whose kept characters are gathered once and compared with

@@ -31,6 +31,7 @@
 #ifndef KALMUNEX_COLLATE_COLLATE_H
 #define KALMUNEX_COLLATE_COLLATE_H
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -73,6 +74,29 @@ inline std::size_t shared_length(const char* first, const char* second, std::siz
     while (length < limit && first[length] == second[length]) ++length;
     return length;
 }
+
+// The bytes of a text that a table keeps, gathered two bytes to a lookup,
+// for the loops that read long text full of markup: the sort's walk over
+// the weighted bytes, and the author comparison of rewrite.
+class kept_byte_pairs {
+   public:
+    // `kept` holds 1 for each byte that is kept and 0 for the others.
+    explicit kept_byte_pairs(const std::array<unsigned char, 256>& kept);
+
+    // Gathers the kept bytes of `bytes` from `from` into `out`, eight bytes
+    // read at a time while at least eight are left before `end` and room
+    // for eight more is left of `wanted`; moves `from` behind the last byte
+    // read and returns how many `out` holds.  The bytes behind them in
+    // `out`, up to `wanted`, may be written too.
+    std::size_t gather_blocks(const char* bytes, std::size_t& from, std::size_t end, char* out,
+                              std::size_t wanted) const;
+
+   private:
+    // For each two bytes, the first in the low eight bits of the index: their
+    // kept ones, in the order of memory, in the low sixteen bits, and how
+    // many they are from bit 16 on.
+    std::array<std::uint32_t, 65536> pairs_;
+};
 
 // The text spelled as TeX and babel's German shorthands make it, one way for
 // every notation, so that two texts that name the same thing under -d are
