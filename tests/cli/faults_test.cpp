@@ -96,6 +96,37 @@ TEST(Faults, AnInputLargerThanItsSizeSaid) {
     EXPECT_TRUE(directory.read("in.mvt") == input);
 }
 
+// A file of one to two MiB is read into one block of 2 MiB, on a large page
+// that the block's last byte does not push into a second: no allocation of
+// more than two such pages (one for the alignment) is made, with or without
+// room for -K to grow its entries.
+TEST(Faults, AFileOfUpToTwoMegabytesTakesOneLargePage) {
+    if (address_sanitized) GTEST_SKIP() << "the sanitizer's runtime must be loaded first";
+    scratch_directory directory;
+    for (const std::size_t size :
+         {std::size_t{1} << 20, std::size_t{3} << 19, (std::size_t{2} << 20) - 100'000}) {
+        std::string input;
+        for (int i = 0; input.size() + 400 < size; ++i)
+            input += "{{Autor " + std::to_string(i % 97) + "}{v}}{" + std::string(300, 't') +
+                     std::to_string(i) + "}\n";
+        input += std::string(size - input.size() - 1, 'z') + "\n";
+        directory.write("in.mvt", input);
+        for (bool replace_authors : {false, true}) {
+            std::vector<std::string> arguments = {"in.mvt"};
+            if (replace_authors) arguments.insert(arguments.begin(), "-K");
+            const binary_result whole = run_binary(directory, arguments);
+            ASSERT_EQ(whole.status, 0);
+            const binary_result bounded =
+                run_binary(directory, arguments,
+                           with_faults("KALMUNEX_FAIL_ALLOCATION=" + std::to_string((4 << 20) + 1) +
+                                       "-" + std::to_string(std::size_t{1} << 40)));
+            EXPECT_EQ(bounded.status, 0) << size << " bytes, -K " << replace_authors;
+            EXPECT_TRUE(bounded.standard_output == whole.standard_output)
+                << size << " bytes, -K " << replace_authors;
+        }
+    }
+}
+
 // Peak resident memory of a run in KiB, as GNU time reports it.
 long peak_memory(const scratch_directory& directory, const std::vector<std::string>& arguments) {
     const std::filesystem::path report = directory.path().parent_path() / "peak";
