@@ -63,6 +63,12 @@ TEST(Faults, HundredMegabytesInAFewLongLines) {
     EXPECT_TRUE(directory.read("long.mvt") == input);
 }
 
+// The arguments of a run on in.mvt, with -K when `replace_authors`.
+std::vector<std::string> reading_input(bool replace_authors) {
+    if (replace_authors) return {"-K", "in.mvt"};
+    return {"in.mvt"};
+}
+
 // An input that holds more than its size said when it was opened (another
 // program writing it) is read whole all the same, into blocks after the
 // first, with and without room for -K to grow its entries.
@@ -81,8 +87,7 @@ TEST(Faults, AnInputLargerThanItsSizeSaid) {
     scratch_directory directory;
     directory.write("in.mvt", input);
     for (bool replace_authors : {false, true}) {
-        std::vector<std::string> arguments = {"in.mvt"};
-        if (replace_authors) arguments.insert(arguments.begin(), "-K");
+        const std::vector<std::string> arguments = reading_input(replace_authors);
         const binary_result whole = run_binary(directory, arguments);
         ASSERT_EQ(whole.status, 0);
         for (const char* size : {"0", "1000", "70000"}) {
@@ -112,8 +117,7 @@ TEST(Faults, AFileOfUpToTwoMegabytesTakesOneLargePage) {
         input += std::string(size - input.size() - 1, 'z') + "\n";
         directory.write("in.mvt", input);
         for (bool replace_authors : {false, true}) {
-            std::vector<std::string> arguments = {"in.mvt"};
-            if (replace_authors) arguments.insert(arguments.begin(), "-K");
+            const std::vector<std::string> arguments = reading_input(replace_authors);
             const binary_result whole = run_binary(directory, arguments);
             ASSERT_EQ(whole.status, 0);
             const binary_result bounded =
