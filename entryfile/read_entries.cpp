@@ -221,7 +221,10 @@ read_status read_into_blocks(std::FILE* input_stream, entry_table& table, std::s
             }
             nul_searched = block.used;
         }
-        if (got < wanted) break;
+        // A terminal ends a read short where its user ends the input with
+        // Ctrl-D, and may give more after it: the input ends where a read
+        // gives nothing.
+        if (got == 0) break;
     }
     if (std::ferror(input_stream)) return read_status::input_unreadable;
     // A last line without a line end is kept whole.
