@@ -137,8 +137,10 @@ read_status read_into_blocks(std::FILE* input_stream, entry_table& table, std::s
     std::size_t expected = file_size && *file_size > 0 ? *file_size + 1 : io_block_size;
     if (room == entry_room::to_grow) expected += std::min(capacity, expected) * entry_growth;
     // A file of a megabyte and more is read onto large pages: one page fault
-    // where there would be hundreds.
-    if (expected >= (std::size_t{1} << 20)) expected = std::max(expected, std::size_t{2} << 20);
+    // where there would be hundreds.  The byte behind the room counts: with
+    // it, a file of up to 2 MiB takes one page, not two.
+    if (expected >= (std::size_t{1} << 20))
+        expected = std::max(expected, (std::size_t{2} << 20) - 1);
     input_block block = add_input_block(table, expected);
     // Room for the slots at once: only the part that is used is touched.
     table.entries.reserve(std::min(capacity, expected / 2 + 1));
@@ -220,7 +222,10 @@ read_status read_into_blocks(std::FILE* input_stream, entry_table& table, std::s
             }
             nul_searched = block.used;
         }
-        if (got < wanted) break;
+        // A terminal ends a read short where its user ends the input with
+        // Ctrl-D, and may give more after it: the input ends where a read
+        // gives nothing.
+        if (got == 0) break;
     }
     if (std::ferror(input_stream)) return read_status::input_unreadable;
     // A last line without a line end is kept whole.

@@ -63,6 +63,12 @@ TEST(Faults, HundredMegabytesInAFewLongLines) {
     EXPECT_TRUE(directory.read("long.mvt") == input);
 }
 
+// The arguments of a run on in.mvt, with -K when `replace_authors`.
+std::vector<std::string> reading_input(bool replace_authors) {
+    if (replace_authors) return {"-K", "in.mvt"};
+    return {"in.mvt"};
+}
+
 // An input that holds more than its size said when it was opened (another
 // program writing it) is read whole all the same, into blocks after the
 // first, with and without room for -K to grow its entries.
@@ -81,8 +87,7 @@ TEST(Faults, AnInputLargerThanItsSizeSaid) {
     scratch_directory directory;
     directory.write("in.mvt", input);
     for (bool replace_authors : {false, true}) {
-        std::vector<std::string> arguments = {"in.mvt"};
-        if (replace_authors) arguments.insert(arguments.begin(), "-K");
+        const std::vector<std::string> arguments = reading_input(replace_authors);
         const binary_result whole = run_binary(directory, arguments);
         ASSERT_EQ(whole.status, 0);
         for (const char* size : {"0", "1000", "70000"}) {
@@ -94,6 +99,36 @@ TEST(Faults, AnInputLargerThanItsSizeSaid) {
         }
     }
     EXPECT_TRUE(directory.read("in.mvt") == input);
+}
+
+// A file of one to two MiB is read into one block of 2 MiB, on a large page
+// that the block's last byte does not push into a second: no allocation of
+// more than two such pages (one for the alignment) is made, with or without
+// room for -K to grow its entries.
+TEST(Faults, AFileOfUpToTwoMegabytesTakesOneLargePage) {
+    if (address_sanitized) GTEST_SKIP() << "the sanitizer's runtime must be loaded first";
+    scratch_directory directory;
+    for (const std::size_t size :
+         {std::size_t{1} << 20, std::size_t{3} << 19, (std::size_t{2} << 20) - 100'000}) {
+        std::string input;
+        for (int i = 0; input.size() + 400 < size; ++i)
+            input += "{{Autor " + std::to_string(i % 97) + "}{v}}{" + std::string(300, 't') +
+                     std::to_string(i) + "}\n";
+        input += std::string(size - input.size() - 1, 'z') + "\n";
+        directory.write("in.mvt", input);
+        for (bool replace_authors : {false, true}) {
+            const std::vector<std::string> arguments = reading_input(replace_authors);
+            const binary_result whole = run_binary(directory, arguments);
+            ASSERT_EQ(whole.status, 0);
+            const binary_result bounded =
+                run_binary(directory, arguments,
+                           with_faults("KALMUNEX_FAIL_ALLOCATION=" + std::to_string((4 << 20) + 1) +
+                                       "-" + std::to_string(std::size_t{1} << 40)));
+            EXPECT_EQ(bounded.status, 0) << size << " bytes, -K " << replace_authors;
+            EXPECT_TRUE(bounded.standard_output == whole.standard_output)
+                << size << " bytes, -K " << replace_authors;
+        }
+    }
 }
 
 // Peak resident memory of a run in KiB, as GNU time reports it.

@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "entryfile/entryfile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -165,6 +169,62 @@ TEST(ReadEntries, ALongLineOfAStreamIsHeldOnce) {
     std::fclose(stream);
     EXPECT_TRUE(texts_of(read.entries) == (table{std::string(3000000, 'l'), "next"}));
     EXPECT_EQ(read.storage.size(), 1u);
+}
+
+// A stream from a terminal that has been given `typed`, in which Ctrl-D
+// (\x04) at the start of a line makes a read give nothing and, behind a part
+// of a line, makes the read give that part.  The terminal's own end is
+// `ends`: where the stream is closed, it is too.
+struct terminal_input {
+    int ends = -1;
+    std::FILE* stream = nullptr;
+
+    explicit terminal_input(const std::string& typed) {
+        ends = posix_openpt(O_RDWR | O_NOCTTY);
+        if (ends < 0 || grantpt(ends) != 0 || unlockpt(ends) != 0) return;
+        const int reading = open(ptsname(ends), O_RDONLY | O_NOCTTY);
+        if (reading < 0) return;
+        termios mode{};
+        tcgetattr(reading, &mode);
+        mode.c_lflag = ICANON;  // lines as typed, no echo
+        mode.c_cc[VEOF] = '\x04';
+        tcsetattr(reading, TCSANOW, &mode);
+        if (write(ends, typed.data(), typed.size()) == static_cast<ssize_t>(typed.size()))
+            stream = fdopen(reading, "r");
+        if (stream == nullptr) close(reading);
+    }
+    ~terminal_input() {
+        if (stream != nullptr) std::fclose(stream);
+        if (ends >= 0) close(ends);
+    }
+};
+
+// An end of input typed on a terminal ends the read it came in, not the
+// input: the lines typed after it are read too, up to a read that gives
+// nothing at all, with and without room to grow.
+TEST(ReadEntries, ATerminalIsReadOnPastAnEndOfInput) {
+    const reading_case cases[] = {
+        {"a line after an end",
+         "b\n\x04"
+         "a\n\x04\x04",
+         {"b", "a"}},
+        {"a line begun before an end",
+         "b\nc\x04\x04"
+         "d\n\x04\x04",
+         {"b", "cd"}},
+        {"an end before anything", "\x04q\n\x04\x04", {}},
+    };
+    for (const reading_case& one : cases) {
+        for (entry_room room : {entry_room::to_grow, entry_room::to_shorten}) {
+            terminal_input terminal(one.input);
+            ASSERT_NE(terminal.stream, nullptr) << "no terminal";
+            entry_table read;
+            EXPECT_EQ(read_entries(terminal.stream, read, 10000, room), read_status::complete)
+                << one.what;
+            EXPECT_EQ(texts_of(read.entries), one.expected)
+                << one.what << (room == entry_room::to_grow ? ", with room" : "");
+        }
+    }
 }
 
 TEST(ReadEntries, CapacityCountsOnlyKeptLines) {
