@@ -20,7 +20,10 @@ int main(int argc, char** argv) {
     // The sort's arrays, freed and allocated anew stage after stage, come
     // from memory the process holds already, not each from a new mapping
     // that faults in page by page, zeroed, and is given back when freed.
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    // From 4 MiB blocks are mappings of their own: a long line's block then
+    // grows by remapping its pages, not by a copy beside it, and is given
+    // back when freed.
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
     mallopt(M_TOP_PAD, 2 << 20);
 #endif
     std::setvbuf(stdout, standard_output_buffer, _IOFBF, sizeof standard_output_buffer);

@@ -30,22 +30,54 @@ char* allocate(std::size_t size) {
     return block;
 }
 
+// What a block of `size` usable bytes allocates: from 2 MiB, whole large
+// pages and one more, to begin on a page boundary.
+std::size_t allocated_size(std::size_t& size) {
+    if (size < huge_page) return size;
+    size = (size + huge_page - 1) / huge_page * huge_page;
+    return size + huge_page;
+}
+
+// Where the usable bytes of an allocation of `allocated` bytes for `size`
+// usable ones begin.  The advice is given for every page of the allocation:
+// given for part of a mapping, it would cut the mapping in parts, which
+// realloc then cannot move by remapping.
+char* usable_start(char* allocation, std::size_t size, std::size_t allocated) {
+    if (size < huge_page) return allocation;
+    auto start = reinterpret_cast<std::uintptr_t>(allocation);
+    auto* aligned = reinterpret_cast<char*>((start + huge_page - 1) & ~(huge_page - 1));
+#if defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t page = 4096;
+    const std::uintptr_t first = start & ~(page - 1);
+    const std::uintptr_t end = (start + allocated + page - 1) & ~(page - 1);
+    // Only advice: without it, small pages.
+    madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#endif
+    return aligned;
+}
+
 }  // namespace
 
 std::pair<char*, std::size_t> add_block(entry_table& table, std::size_t size) {
     table.storage.reserve(table.storage.size() + 1);
-    if (size < huge_page) {
-        table.storage.emplace_back(allocate(size));
-        return {table.storage.back().get(), size};
-    }
-    size = (size + huge_page - 1) / huge_page * huge_page;
-    table.storage.emplace_back(allocate(size + huge_page));
-    auto start = reinterpret_cast<std::uintptr_t>(table.storage.back().get());
-    auto* aligned = reinterpret_cast<char*>((start + huge_page - 1) & ~(huge_page - 1));
-#if defined(MADV_HUGEPAGE)
-    madvise(aligned, size, MADV_HUGEPAGE);  // only advice: without it, small pages
-#endif
-    return {aligned, size};
+    const std::size_t allocated = allocated_size(size);
+    table.storage.emplace_back(allocate(allocated));
+    return {usable_start(table.storage.back().get(), size, allocated), size};
+}
+
+std::pair<char*, std::size_t> grow_newest_block(entry_table& table, char* text, std::size_t used,
+                                                std::size_t size) {
+    char* const allocation = table.storage.back().get();
+    const auto offset = static_cast<std::size_t>(text - allocation);
+    const std::size_t allocated = allocated_size(size);
+    auto* grown = static_cast<char*>(std::realloc(allocation, allocated));
+    if (grown == nullptr) throw std::bad_alloc();
+    // The old allocation is realloc's now: given up without being freed.
+    static_cast<void>(table.storage.back().release());
+    table.storage.back().reset(grown);
+    char* start = usable_start(grown, size, allocated);
+    if (start != grown + offset) std::memmove(start, grown + offset, used);
+    return {start, size};
 }
 
 void keep_entry(entry_storage& storage, std::string_view text) {

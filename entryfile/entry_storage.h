@@ -21,6 +21,14 @@ struct entry_storage {
 // MiB; returns where it begins and its usable size.
 std::pair<char*, std::size_t> add_block(entry_table& table, std::size_t size);
 
+// Grows the table's newest block, which begins at `text` and holds `used`
+// bytes there, to at least `size` bytes, the bytes kept at its start: by
+// realloc, which moves a large block by remapping its pages, so that a
+// block that one long line fills is never held twice.  Returns where it
+// begins now and its usable size.
+std::pair<char*, std::size_t> grow_newest_block(entry_table& table, char* text, std::size_t used,
+                                                std::size_t size);
+
 // Copies `text` into the table as its next entry.
 void keep_entry(entry_storage& storage, std::string_view text);
 

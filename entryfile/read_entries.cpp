@@ -174,11 +174,19 @@ read_status read_into_blocks(std::FILE* input_stream, entry_table& table, std::s
             // begun moves on to a larger block, and a block that no entry
             // was taken from is given back.
             const std::size_t begun = block.used - line_start;
-            input_block next = add_input_block(table, std::max(block.room, begun) * 2);
-            std::memcpy(next.text, block.text + line_start, begun);
-            next.used = begun;
-            if (table.entries.size() == entries_before_block)
-                table.storage.erase(table.storage.end() - 2);
+            const std::size_t larger = std::max(block.room, begun) * 2;
+            input_block next;
+            if (table.entries.size() == entries_before_block) {
+                // No entry was taken from it: it grows, where a long line
+                // fills it, without being held twice.
+                std::memmove(block.text, block.text + line_start, begun);
+                auto [text, size] = grow_newest_block(table, block.text, begun, larger + 1);
+                next = {text, size - 1, begun};
+            } else {
+                next = add_input_block(table, larger);
+                std::memcpy(next.text, block.text + line_start, begun);
+                next.used = begun;
+            }
             entries_before_block = table.entries.size();
             searched -= line_start;
             nul_searched = std::max(nul_searched, line_start) - line_start;

@@ -2,6 +2,7 @@
 // Runs of the binary in a hostile surrounding: every fault ends with status 1
 // and its message, or with a whole output, and the input is never changed.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -132,9 +133,11 @@ TEST(Faults, AFileOfUpToTwoMegabytesTakesOneLargePage) {
 }
 
 // Peak resident memory of a run in KiB, as GNU time reports it.
-long peak_memory(const scratch_directory& directory, const std::vector<std::string>& arguments) {
+long peak_memory(const scratch_directory& directory, const std::vector<std::string>& arguments,
+                 const std::string& shell_prefix = "") {
     const std::filesystem::path report = directory.path().parent_path() / "peak";
     run_setting measured;
+    measured.shell_prefix = shell_prefix;
     measured.wrapper = "/usr/bin/time -f %M -o '" + report.string() + "'";
     if (run_binary(directory, arguments, measured).status != 0) return -1;
     return std::stol(read_file(report));
@@ -160,6 +163,43 @@ TEST(Faults, OneLongLineIsHeldOnce) {
     EXPECT_GT(peak, 0);
     EXPECT_LE(peak, 8192);
     EXPECT_EQ(directory.read("zeros.phy"), "x\ny\n");
+}
+
+// A long line read from a stream, whose size nobody tells, and a long line
+// under -K, whose entry grows: each block grows where it is, its pages
+// remapped, not copied beside it, so the line is held once there too.
+TEST(Faults, ALongLineThatOutgrowsItsBlockIsHeldOnce) {
+    if (address_sanitized) GTEST_SKIP() << "the sanitizer's runtime takes memory of its own";
+    struct {
+        std::vector<std::string> options;
+        std::size_t length;  // just past a doubling of the block, or far into one
+        bool from_fifo;
+    } cases[] = {
+        {{}, 16'800'000, true},
+        {{"-K"}, 16'800'000, true},
+        {{"-K"}, 28'000'000, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.length << (c.from_fifo ? " from a FIFO" : "")
+                                        << (c.options.empty() ? "" : " -K"));
+        const std::string line(c.length, 'q');
+        scratch_directory directory;
+        directory.write("long.mvt", line + "\n");
+        std::vector<std::string> arguments = c.options;
+        std::string prefix;
+        if (c.from_fifo) {
+            ASSERT_EQ(mkfifo((directory.path() / "long.fifo").c_str(), 0600), 0);
+            prefix = "(cat long.mvt >long.fifo &);";
+            arguments.push_back("long.fifo");
+        } else {
+            arguments.push_back("long.mvt");
+        }
+        arguments.push_back("long.phy");
+        const long peak = peak_memory(directory, arguments, prefix);
+        EXPECT_GT(peak, 0);
+        EXPECT_LE(peak, static_cast<long>(c.length / 1024 * 3 / 2 + 4096));
+        EXPECT_TRUE(directory.read("long.phy") == line + "\n");
+    }
 }
 
 TEST(Faults, RandomBinaryInput) {
