@@ -196,16 +196,16 @@ def main(kalmunex, directory, rounds, large_rounds):
     print()
     times = measure(kalmunex, directory, LARGE, large_rounds, {})
     median, size = report(kalmunex, directory, LARGE, times, {})
+    print("\n%d rounds, interleaved; milliseconds, median (min-max)." % large_rounds)
+    small = median[("typical-3k", "kalmunex")] / size["typical-3k"]
+    large = median[("typical-30k", "kalmunex")] / size["typical-30k"]
+    print("cost per byte at 300 MB against 30 MB: %.2f" % (large / small))
     if os.path.exists(os.path.join(directory, "index-large.mvt")):
         index_tools = {"sort C": tools["sort C"]}
         times = measure(kalmunex, directory, LARGE_INDEX, large_rounds, index_tools)
         print()
         report(kalmunex, directory, LARGE_INDEX, times, index_tools)
         print("\n%d rounds, interleaved; milliseconds, median (min-max)." % large_rounds)
-    print("\n%d rounds, interleaved; milliseconds, median (min-max)." % large_rounds)
-    small = median[("typical-3k", "kalmunex")] / size["typical-3k"]
-    large = median[("typical-30k", "kalmunex")] / size["typical-30k"]
-    print("cost per byte at 300 MB against 30 MB: %.2f" % (large / small))
 
 
 if __name__ == "__main__":
