@@ -19,6 +19,36 @@ inline std::uint64_t load_block(const void* bytes) {
     return block;
 }
 
+// How many bytes `first` and `second` share from their starts, up to
+// `limit`: sixteen and eight at a time, and in the block where they part,
+// the first byte that differs found by the lowest bit that differs (where
+// the first byte loads lowest): where lines differ every few bytes, most
+// walks end so.
+inline std::size_t agreeing_length(const void* first_bytes, const void* second_bytes,
+                                   std::size_t limit) {
+    const auto* first = static_cast<const unsigned char*>(first_bytes);
+    const auto* second = static_cast<const unsigned char*>(second_bytes);
+    std::size_t length = 0;
+    while (length + 16 <= limit && load_block(first + length) == load_block(second + length)) {
+        if (load_block(first + length + 8) != load_block(second + length + 8)) {
+            length += 8;
+            break;
+        }
+        length += 16;
+    }
+    while (length + 8 <= limit && load_block(first + length) == load_block(second + length))
+        length += 8;
+    if (length + 8 <= limit) {
+        const std::uint64_t differ = load_block(first + length) ^ load_block(second + length);
+        if constexpr (std::endian::native == std::endian::little)
+            return length + static_cast<std::size_t>(std::countr_zero(differ)) / 8;
+        else
+            return length + static_cast<std::size_t>(std::countl_zero(differ)) / 8;
+    }
+    while (length < limit && first[length] == second[length]) ++length;
+    return length;
+}
+
 inline bool has_upper_byte(std::uint64_t block) {
     return (block & 0x8080808080808080u) != 0;
 }

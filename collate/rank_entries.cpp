@@ -370,7 +370,7 @@ std::pair<std::size_t, std::size_t> walk_agreeing(std::string_view lead_text, st
         // The lead's from what was gathered of it for the walks, where that
         // holds the chunk.
         if (gathering != nullptr && !gathering->gathered)
-            gathering->gather(lead_text, std::min(gathering->walks_start, lead_from), lead_end);
+            gathering->gather(lead_text, gathering->walks_start, lead_end);
         const std::size_t lead_chunk = lead;
         const std::size_t other_chunk = other;
         unsigned char theirs[gathered_chunk];
@@ -378,9 +378,10 @@ std::pair<std::size_t, std::size_t> walk_agreeing(std::string_view lead_text, st
         const unsigned char* lead_bytes = theirs;
         std::size_t lead_count = 0;
         std::size_t first = 0;  // of the chunk among the gathered bytes
-        // Walks begin at other places of the lead; the gathering serves
-        // every one that begins inside it.
-        const bool held = gathering != nullptr && gathering->from <= lead_from;
+        // Walks begin at other places of the lead, none before where the
+        // gathering does.
+        assert(gathering == nullptr || gathering->from <= lead_from);
+        const bool held = gathering != nullptr;
         if (held) {
             first = gathering->index_at(lead, known_before);
             if (!looked_up_end) {
@@ -446,33 +447,6 @@ std::size_t last_fresh_place(std::string_view text, std::size_t start, std::size
 bool fresh_byte(unsigned char character, bool utf8) {
     if (character >= 0x80) return !utf8;
     return !collation_detail::weightless_table[character] && character != '"';
-}
-
-// How many bytes `first` and `second` share from their starts, up to
-// `limit`: sixteen and eight at a time, and in the block where they part,
-// the first byte that differs.
-std::size_t agreeing_bytes(const unsigned char* first, const unsigned char* second,
-                           std::size_t limit) {
-    using collation_detail::load_block;
-    std::size_t length = 0;
-    while (length + 16 <= limit && load_block(first + length) == load_block(second + length)) {
-        if (load_block(first + length + 8) != load_block(second + length + 8)) {
-            length += 8;
-            break;
-        }
-        length += 16;
-    }
-    while (length + 8 <= limit && load_block(first + length) == load_block(second + length))
-        length += 8;
-    if (length + 8 <= limit) {
-        const std::uint64_t differ = load_block(first + length) ^ load_block(second + length);
-        if constexpr (std::endian::native == std::endian::little)
-            return length + static_cast<std::size_t>(std::countr_zero(differ)) / 8;
-        else
-            return length + static_cast<std::size_t>(std::countl_zero(differ)) / 8;
-    }
-    while (length < limit && first[length] == second[length]) ++length;
-    return length;
 }
 
 // Where weighing by bytes finds no weight it can give: under -u a byte from
@@ -634,7 +608,8 @@ shared_walk walk_on_weighing_alike(std::string_view lead_text, const weighing_cu
         const std::size_t shared =
             known_shared != unknown_shared
                 ? known_shared
-                : agreeing_bytes(lead + l, other + m, std::min(lead_end - l, other_size - m));
+                : collation_detail::agreeing_length(lead + l, other + m,
+                                                    std::min(lead_end - l, other_size - m));
         known_shared = unknown_shared;
         if (shared >= markup_passes_before_chunks) markup_passes = 0;
         if (shared > 0) {
@@ -708,9 +683,8 @@ shared_walk walk_weighing_alike(std::string_view lead_text, const weighing_curso
     const std::size_t m = other_cursor.position;
     std::size_t shared = unknown_shared;
     if (!utf8 && !lead_cursor.after_quote && !other_cursor.after_quote) {
-        shared = agreeing_bytes(reinterpret_cast<const unsigned char*>(lead_text.data() + l),
-                                reinterpret_cast<const unsigned char*>(other_text.data() + m),
-                                std::min(lead_end - l, other_text.size() - m));
+        shared = collation_detail::agreeing_length(lead_text.data() + l, other_text.data() + m,
+                                                   std::min(lead_end - l, other_text.size() - m));
         if (l + shared == lead_end) {
             collation_detail::count_weighing(shared);
             return {lead_end, m + shared, false};

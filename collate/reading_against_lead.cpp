@@ -124,21 +124,6 @@ std::size_t last_piece_end(std::string_view text, std::size_t start, std::size_t
     return start;
 }
 
-// shared_length, but the byte that differs within the first eight that do
-// is found by the lowest bit that differs, where the first byte loads lowest:
-// where lines differ every few bytes, most walks end so.
-std::size_t agreeing_length(const char* first, const char* second, std::size_t limit) {
-    std::size_t length = 0;
-    while (length + 8 <= limit && load_block(first + length) == load_block(second + length))
-        length += 8;
-    if (std::endian::native == std::endian::little && length + 8 <= limit) {
-        const std::uint64_t differ = load_block(first + length) ^ load_block(second + length);
-        return length + static_cast<std::size_t>(std::countr_zero(differ)) / 8;
-    }
-    while (length < limit && first[length] == second[length]) ++length;
-    return length;
-}
-
 reading_element read_counted(std::string_view text, std::size_t position, bool weighed_before) {
     reading_element element = read_element(text, position, weighed_before);
     count_weighing(element.end - position);

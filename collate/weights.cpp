@@ -176,14 +176,13 @@ bool write_weights_on(Characters& characters, bool& after_quote, unsigned char* 
 // weighted byte gives one weight, so the weights written beyond `count` are
 // those of the last weighted bytes read, and the cursor goes back over them.
 bool write_plain_weights_from(std::string_view line, weighing_cursor& cursor,
-                              unsigned char* weights, std::size_t count, std::size_t* read_to) {
+                              unsigned char* weights, std::size_t count) {
     constexpr std::size_t most = 64;
     assert(count <= most && !cursor.after_quote);
     unsigned char written[most + weights_room_behind];
     std::size_t read = 0;
     std::string_view rest = line.substr(cursor.position);
     std::size_t weighed = write_weights(rest, written, count, &read);
-    if (read_to != nullptr) *read_to = cursor.position + read;
     if (weighed <= count) {
         std::memcpy(weights, written, weighed);
         std::memset(weights + weighed, zero_weight_byte, count - weighed);
@@ -206,7 +205,7 @@ bool write_weights_from(std::string_view line, line_weighing weighing, weighing_
     if (weighing == line_weighing::utf8)
         return write_utf8_weights_from(line, cursor, weights, count);
     bool after_quote = cursor.after_quote;
-    if (!after_quote) return write_plain_weights_from(line, cursor, weights, count, nullptr);
+    if (!after_quote) return write_plain_weights_from(line, cursor, weights, count);
     weighed_bytes bytes{reinterpret_cast<const unsigned char*>(line.data() + cursor.position)};
     bool ended = write_weights_on(bytes, after_quote, weights, count);
     cursor = {.position = static_cast<std::size_t>(
