@@ -112,12 +112,15 @@ bool starts_afresh(std::string_view text, std::size_t place, rank_by by) {
 // been parted from a lead.  `heads_idle`: a level of heads weighed after a
 // parting parted none of the group it came from, as where lines that read
 // alike for long differ in their notation only: then the groups parted
-// from it are parted again at once.
+// from it are parted again at once.  `guess_probe`: the walk over shared
+// text may take its first probe from a few members (skip_shared_text); no
+// longer once such a guess has failed for a group this one was parted from.
 struct tied_group {
     std::size_t first;
     std::size_t size;
     bool parted;
     bool heads_idle = false;
+    bool guess_probe = true;
 };
 
 struct lead_gathering;
@@ -206,7 +209,7 @@ struct ranking {
     }
 
     void skip_shared_text(std::span<member> tied, std::vector<shared_walk>& walks,
-                          lead_gathering& gathering) const;
+                          lead_gathering& gathering, bool& guess_probe) const;
     void part_from_lead(std::span<member> tied, std::size_t first, std::vector<char>& starts_new,
                         std::vector<tied_group>& pending, bool heads_idle) const;
     void order_tied(std::span<member> members, std::vector<char>& starts_new,
@@ -700,8 +703,20 @@ shared_walk walk_weighing_alike(std::string_view lead_text, const weighing_curso
 // doubles while it pays and stops once it does not, so comparing costs no
 // more than about twice what it passes over, and a level's weighing
 // besides.  `walks` is room for its findings.
+//
+// Each probe is a pass over every member's line, and each pass takes up
+// every line again where reading memory costs most: lines that share some
+// thousand bytes would be read in a dozen short pieces each.  So where
+// `guess_probe` lets it, a large group's first probe is as long as three
+// of its members agree with the lead (found as the probes find it, for
+// those three alone), and a group that shares a long text is walked in one
+// pass.  Where the guess fails (the group agrees less than half as far),
+// each member was walked at most to the end of its own line, and
+// `guess_probe` is cleared for the groups parted from this one, which
+// probe from a head's length again: no line is walked so in vain twice.
+constexpr std::size_t smallest_guessed_group = 16;
 void ranking::skip_shared_text(std::span<member> tied, std::vector<shared_walk>& walks,
-                               lead_gathering& gathering) const {
+                               lead_gathering& gathering, bool& guess_probe) const {
     const member& lead = tied[0];
     for (const member& m : tied) {
         if (m.cursor.taken != 0) return;
@@ -722,10 +737,34 @@ void ranking::skip_shared_text(std::span<member> tied, std::vector<shared_walk>&
                           other.size(), false);
         return {lead_at, other_at, false};
     };
+    // The first probe: as far as the three agree with the lead, walked to
+    // its last fresh place in windows that double as the probes do.
+    std::size_t first_probe = head_length;
+    if (guess_probe && tied.size() >= smallest_guessed_group) {
+        const std::size_t start = lead.cursor.position;
+        const std::size_t samples[] = {1, tied.size() / 2, tied.size() - 1};
+        for (std::size_t probe = head_length;; probe *= 2) {
+            const std::size_t window_end = std::min(lead_text.size(), start + probe);
+            const std::size_t bound = last_fresh_place(lead_text, start, window_end, by);
+            std::size_t fresh = bound;
+            for (std::size_t i : samples) {
+                if (fresh == start) break;
+                gathering.gathered = false;
+                gathering.walks_start = start;
+                gathering.chunked = false;
+                const std::size_t agreed = walk(tied[i], fresh).lead;
+                if (agreed < fresh) fresh = last_fresh_place(lead_text, start, agreed, by);
+            }
+            first_probe = std::max(head_length, fresh - start);
+            if (fresh < bound || fresh == start || window_end == lead_text.size()) break;
+        }
+    }
+    const bool guessed = first_probe > head_length;
+    if (guessed) guess_probe = false;  // until the first probe pays
     // Each member is walked to the lead's last fresh place in the probe,
     // which moves back when a member agrees less far; only a member walked
     // to a later one than the last is walked again.
-    for (std::size_t probe = head_length;; probe *= 2) {
+    for (std::size_t probe = first_probe;; probe *= 2) {
         const std::size_t start = lead.cursor.position;
         const std::size_t window_end = std::min(lead_text.size(), start + probe);
         std::size_t fresh = last_fresh_place(lead_text, start, window_end, by);
@@ -752,6 +791,7 @@ void ranking::skip_shared_text(std::span<member> tied, std::vector<shared_walk>&
             tied[i].cursor = {.position = walks[i].member,
                               .after_quote = walks[i].member_after_quote};
         if (passed < probe / 2) return;
+        if (guessed) guess_probe = true;
     }
 }
 
@@ -778,7 +818,7 @@ void sort_by_heads(std::span<member> members) {
 // stand.
 void split_into_runs(std::span<const member> members, std::size_t first,
                      std::vector<char>& starts_new, std::vector<tied_group>& pending, bool parted,
-                     bool heads_idle = false) {
+                     bool heads_idle = false, bool guess_probe = true) {
     for (std::size_t run = 0; run < members.size();) {
         std::size_t end = run + 1;
         bool all_ended = members[run].ended;
@@ -786,7 +826,7 @@ void split_into_runs(std::span<const member> members, std::size_t first,
             all_ended &= members[end++].ended;
         if (run > 0) starts_new[first + run] = 1;
         if (end - run > 1 && !all_ended)
-            pending.push_back({first + run, end - run, parted, heads_idle});
+            pending.push_back({first + run, end - run, parted, heads_idle, guess_probe});
         run = end;
     }
 }
@@ -843,7 +883,8 @@ void ranking::order_tied(std::span<member> members, std::vector<char>& starts_ne
             part_from_lead(tied, group.first, starts_new, pending, group.heads_idle);
             continue;
         }
-        if (by != rank_by::reading) skip_shared_text(tied, walks, gathering);
+        bool guess_probe = group.guess_probe;
+        if (by != rank_by::reading) skip_shared_text(tied, walks, gathering, guess_probe);
         for (member& m : tied) weigh_on(m);
         bool all_same = std::all_of(tied.begin(), tied.end(),
                                     [&](const member& m) { return same_head(m, tied[0]); });
@@ -852,11 +893,12 @@ void ranking::order_tied(std::span<member> members, std::vector<char>& starts_ne
                 std::all_of(tied.begin(), tied.end(), [](const member& m) { return m.ended; });
             if (!all_ended)
                 pending.push_back({group.first, group.size, false,
-                                   by == rank_by::reading && (group.parted || group.heads_idle)});
+                                   by == rank_by::reading && (group.parted || group.heads_idle),
+                                   guess_probe});
             continue;
         }
         sort_by_heads(tied);
-        split_into_runs(tied, group.first, starts_new, pending, false);
+        split_into_runs(tied, group.first, starts_new, pending, false, false, guess_probe);
     }
 }
 

@@ -82,23 +82,34 @@ TEST(WeighingWork, BoundedByTheSizeOnTiesThatPartOneByOne) {
                 "a";
         umlauts.push_back(form);
     }
+    const std::vector<int> ordered = in_order(count);
+    // The lines with one b in no order: the few members that a group's
+    // first probe is guessed from agree further than the line that parts
+    // next, at nearly every level.
+    std::vector<int> shuffled_order = ordered;
+    std::shuffle(shuffled_order.begin(), shuffled_order.end(), std::mt19937(11));
+    table shuffled;
+    for (int i : shuffled_order) shuffled.push_back(marked[i]);
     const struct {
         const char* name;
         const table& lines;
         rank_by by;
+        const std::vector<int>& expected;
     } cases[] = {
-        {"nested prefixes", nested, rank_by::plain},
-        {"nested prefixes under -u", nested, rank_by::utf8},
-        {"one b at 40 i", marked, rank_by::plain},
-        {"one b at 40 i under -u", marked, rank_by::utf8},
-        {"double quotes", quotes, rank_by::plain},
-        {"umlauts under -u", umlauts, rank_by::utf8},
-        {"nested prefixes under -d", nested, rank_by::reading},
-        {"one b at 40 i under -d", marked, rank_by::reading},
-        {"markup put in under -d", put_in, rank_by::reading},
+        {"nested prefixes", nested, rank_by::plain, ordered},
+        {"nested prefixes under -u", nested, rank_by::utf8, ordered},
+        {"one b at 40 i", marked, rank_by::plain, ordered},
+        {"one b at 40 i under -u", marked, rank_by::utf8, ordered},
+        {"one b at 40 i, shuffled", shuffled, rank_by::plain, shuffled_order},
+        {"one b at 40 i, shuffled, under -u", shuffled, rank_by::utf8, shuffled_order},
+        {"double quotes", quotes, rank_by::plain, ordered},
+        {"umlauts under -u", umlauts, rank_by::utf8, ordered},
+        {"nested prefixes under -d", nested, rank_by::reading, ordered},
+        {"one b at 40 i under -d", marked, rank_by::reading, ordered},
+        {"markup put in under -d", put_in, rank_by::reading, ordered},
     };
     for (const auto& test : cases) {
-        work counted = rank_and_count(test.lines, test.by, in_order(count));
+        work counted = rank_and_count(test.lines, test.by, test.expected);
         EXPECT_LE(counted.characters, 3 * counted.size)
             << test.name << ": " << counted.characters << " characters for " << counted.size;
     }
