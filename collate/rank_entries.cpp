@@ -13,6 +13,7 @@
 
 #include "byte_blocks.h"
 #include "collation_tables.h"
+#include "notation_walk.h"
 #include "reading_against_lead.h"
 #include "reading_order.h"
 #include "utf8_sort_form.h"
@@ -210,6 +211,8 @@ struct ranking {
 
     void skip_shared_text(std::span<member> tied, std::vector<shared_walk>& walks,
                           lead_gathering& gathering, bool& guess_probe) const;
+    void walk_along_notations(std::span<const member> tied, std::size_t lead_end, bool again,
+                              std::vector<shared_walk>& walks, lead_gathering& gathering) const;
     void part_from_lead(std::span<member> tied, std::size_t first, std::vector<char>& starts_new,
                         std::vector<tied_group>& pending, bool heads_idle) const;
     void order_tied(std::span<member> members, std::vector<char>& starts_new,
@@ -293,6 +296,10 @@ struct lead_gathering {
     std::size_t end = 0;
     std::vector<unsigned char> weighted;
     std::vector<std::uint32_t> places;  // counted from `from`
+    // The lead's notation sites, read once for all members, and the members
+    // walked along them.
+    collation_detail::lead_notations notations;
+    std::vector<collation_detail::notation_walker> walkers;
 
     void gather(std::string_view text, std::size_t start, std::size_t stop) {
         stop = std::min(stop, start + most);
@@ -697,6 +704,101 @@ shared_walk walk_weighing_alike(std::string_view lead_text, const weighing_curso
                                         shared, gathering);
 }
 
+// By bytes: walks the members of `tied` but the lead (walk_weighing_alike)
+// up to `lead_end`, or only those whose walk in `walks` ends elsewhere when
+// a walk has moved `lead_end` back.  They are first walked all together
+// along the lead's notation sites (walk_along_notations), which passes most
+// of what lines that differ in their notation only hold; each member is then
+// walked on from the last site that it passed, where weighing starts afresh
+// in both.
+constexpr std::size_t members_fetched_ahead = 8;
+void ranking::walk_along_notations(std::span<const member> tied, std::size_t lead_end, bool again,
+                                   std::vector<shared_walk>& walks,
+                                   lead_gathering& gathering) const {
+    const member& lead = tied[0];
+    const std::string_view lead_text = text(lead);
+    const std::size_t start = lead.cursor.position;
+    const auto& sites = gathering.notations.sites;
+    bool sites_found = false;
+    auto& walkers = gathering.walkers;
+    walkers.clear();
+    // The member from its cursor, or from the end of the lead's site
+    // `passed` sites on, where it stands at `from`; `known_shared` bytes
+    // from there are known to agree, or unknown_shared.
+    auto walk_on = [&](std::size_t i, std::size_t passed, std::size_t from,
+                       std::size_t known_shared) {
+        const member& m = tied[i];
+        if (passed == 0) {
+            walks[i] = walk_on_weighing_alike<false>(lead_text, lead.cursor, lead_end, text(m),
+                                                     m.cursor, known_shared, gathering);
+            return;
+        }
+        const std::size_t site_end = sites[passed - 1].end;
+        collation_detail::count_weighing(site_end - start);
+        walks[i] =
+            walk_on_weighing_alike<false>(lead_text, {.position = site_end}, lead_end, text(m),
+                                          {.position = from}, known_shared, gathering);
+    };
+    for (std::size_t i = 1; i < tied.size(); ++i) {
+        if (i + members_fetched_ahead < tied.size()) {
+            const member& ahead = tied[i + members_fetched_ahead];
+            collation_detail::fetch_ahead(text(ahead).data() + ahead.cursor.position);
+        }
+        if (again && walks[i].lead == lead_end) continue;
+        const member& m = tied[i];
+        const std::string_view other = text(m);
+        if (m.cursor.after_quote) {
+            walk_on(i, 0, 0, unknown_shared);
+            continue;
+        }
+        // Most members share the lead's bytes all the way, or up to where
+        // one of its notation sites begins.
+        const std::size_t position = m.cursor.position;
+        const std::size_t shared =
+            collation_detail::agreeing_length(lead_text.data() + start, other.data() + position,
+                                              std::min(lead_end - start, other.size() - position));
+        if (start + shared == lead_end) {
+            collation_detail::count_weighing(shared);
+            walks[i] = {lead_end, position + shared, false};
+            continue;
+        }
+        // Where the bytes part as no two notations of a letter do, the
+        // member is walked alone.
+        if (!collation_detail::may_begin_notation(lead_text[start + shared]) ||
+            !collation_detail::may_begin_notation(other[position + shared])) {
+            walk_on(i, 0, position, shared);
+            continue;
+        }
+        if (!sites_found) {
+            collation_detail::find_notation_sites(lead_text, start, lead_end, gathering.notations);
+            sites_found = true;
+        }
+        const std::size_t passed = static_cast<std::size_t>(
+            std::upper_bound(sites.begin(), sites.end(), start + shared,
+                             [](std::size_t place, const collation_detail::notation_site& site) {
+                                 return place < site.end;
+                             }) -
+            sites.begin());
+        const std::size_t from = passed == 0 ? position : position + sites[passed - 1].end - start;
+        if (passed < sites.size() && sites[passed].at == start + shared)
+            walkers.push_back({reinterpret_cast<const unsigned char*>(other.data()), other.size(),
+                               from, i, passed});
+        else
+            walk_on(i, passed, from,
+                    start + shared - (passed == 0 ? start : sites[passed - 1].end));
+    }
+    if (walkers.empty()) return;
+    collation_detail::walk_along_notations(lead_text, gathering.notations, walkers);
+    for (const collation_detail::notation_walker& walker : walkers) {
+        if (walker.whole) {
+            collation_detail::count_weighing(lead_end - start);
+            walks[walker.line] = {lead_end, walker.position, false};
+        } else {
+            walk_on(walker.line, walker.sites_passed, walker.position, unknown_shared);
+        }
+    }
+}
+
 // Moves the cursors of `tied` over text that all of them weigh alike from
 // their cursors on (walk_weighing_alike; the bytes as they are, for the
 // bytes' order): the weights before the cursors still agree.  The probe
@@ -715,6 +817,7 @@ shared_walk walk_weighing_alike(std::string_view lead_text, const weighing_curso
 // `guess_probe` is cleared for the groups parted from this one, which
 // probe from a head's length again: no line is walked so in vain twice.
 constexpr std::size_t smallest_guessed_group = 16;
+constexpr std::size_t members_along_notations = 8;
 void ranking::skip_shared_text(std::span<member> tied, std::vector<shared_walk>& walks,
                                lead_gathering& gathering, bool& guess_probe) const {
     const member& lead = tied[0];
@@ -761,6 +864,11 @@ void ranking::skip_shared_text(std::span<member> tied, std::vector<shared_walk>&
     }
     const bool guessed = first_probe > head_length;
     if (guessed) guess_probe = false;  // until the first probe pays
+    // Many members by bytes are walked along the lead's notation sites
+    // together; where the lead's cursor stands behind a double quote, each
+    // is walked alone.
+    const bool along_notations =
+        by == rank_by::plain && tied.size() >= members_along_notations && !lead.cursor.after_quote;
     // Each member is walked to the lead's last fresh place in the probe,
     // which moves back when a member agrees less far; only a member walked
     // to a later one than the last is walked again.
@@ -773,18 +881,30 @@ void ranking::skip_shared_text(std::span<member> tied, std::vector<shared_walk>&
         gathering.gathered = false;
         gathering.walks_start = start;
         gathering.chunked = false;
-        for (std::size_t i = 1; i < tied.size(); ++i) {
-            walks[i] = walk(tied[i], fresh);
-            if (walks[i].lead < fresh) {
-                fresh = last_fresh_place(lead_text, start, walks[i].lead, by);
-                if (fresh == start) return;
+        if (along_notations) {
+            const std::size_t walked_to = fresh;
+            walk_along_notations(tied, fresh, false, walks, gathering);
+            for (std::size_t i = 1; i < tied.size(); ++i) {
+                if (walks[i].lead < fresh) {
+                    fresh = last_fresh_place(lead_text, start, walks[i].lead, by);
+                    if (fresh == start) return;
+                }
+            }
+            if (fresh < walked_to) walk_along_notations(tied, fresh, true, walks, gathering);
+        } else {
+            for (std::size_t i = 1; i < tied.size(); ++i) {
+                walks[i] = walk(tied[i], fresh);
+                if (walks[i].lead < fresh) {
+                    fresh = last_fresh_place(lead_text, start, walks[i].lead, by);
+                    if (fresh == start) return;
+                }
+            }
+            for (std::size_t i = 1; i < tied.size(); ++i) {
+                if (walks[i].lead == fresh) continue;
+                walks[i] = walk(tied[i], fresh);
             }
         }
-        for (std::size_t i = 1; i < tied.size(); ++i) {
-            if (walks[i].lead == fresh) continue;
-            walks[i] = walk(tied[i], fresh);
-            assert(walks[i].lead == fresh);
-        }
+        for (std::size_t i = 1; i < tied.size(); ++i) assert(walks[i].lead == fresh);
         const std::size_t passed = fresh - start;
         tied[0].cursor = {.position = fresh};
         for (std::size_t i = 1; i < tied.size(); ++i)

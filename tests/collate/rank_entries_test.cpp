@@ -254,6 +254,31 @@ TEST(RankEntries, NotationVariantsOfOneText) {
     }
 }
 
+// Many lines that share a text but for one notation, four with one, four
+// with another, so that they are walked together along the notations of
+// whichever leads: notations that weigh alike and ones that do not, behind a
+// double quote or not, and where a walk's stretch ends at them or in them.
+TEST(RankEntries, NotationVariantsWalkedTogether) {
+    const std::vector<std::string> pieces = {
+        "\"uu", "uu", "ue",   "\"u",  "\\\"u", "uee", "\"ue", "\\\"{u}u", "u\"u", "\"\"u",
+        "\"s",  "ss", "\"ss", "s\"s", "\"-u",  "\"1", "1e",   "\"{}u",    "\"",   "\"\"ue"};
+    for (std::size_t length : {29, 30, 31, 62, 94, 95}) {
+        const std::string shared(length, 'p');
+        for (const char* tail : {"a", "e", "\"a"}) {
+            for (const std::string& first : pieces) {
+                for (const std::string& second : pieces) {
+                    table lines;
+                    for (int i = 0; i < 8; ++i) {
+                        const std::string& piece = i % 2 == 0 ? first : second;
+                        lines.push_back(shared + piece + tail + shared + piece + tail);
+                    }
+                    expect_ranked(lines, rank_by::plain);
+                }
+            }
+        }
+    }
+}
+
 // One text with markup put in after nearly every character, at other places
 // in each line, and a quote or an umlaut now and then, then a double quote
 // and what may follow it: the walk over it compares chunks of weighted
