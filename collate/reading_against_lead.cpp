@@ -87,7 +87,15 @@ std::size_t last_piece_end(std::string_view text, std::size_t start, std::size_t
         const auto c = static_cast<unsigned char>(text[place - 1]);
         if (is_ascii_letter(c) || is_digit(c)) {
             const bool letter = is_ascii_letter(c);
+            // Eight bytes at a time, for long runs.
             std::size_t run = place - 1;
+            while (run - start >= 8) {
+                const std::uint64_t block = load_block(text.data() + run - 8);
+                if ((letter ? bytes_between(block | 0x2020202020202020u, 'a', 'z')
+                            : bytes_between(block, '0', '9')) != top_bits)
+                    break;
+                run -= 8;
+            }
             while (run > start &&
                    (letter ? is_ascii_letter(static_cast<unsigned char>(text[run - 1]))
                            : is_digit(static_cast<unsigned char>(text[run - 1]))))
@@ -334,10 +342,12 @@ common_walk walk_common_text(std::string_view lead, weighing_cursor& lead_cursor
 }  // namespace
 
 against_lead compare_with_lead(std::string_view lead, weighing_cursor lead_cursor,
-                               std::string_view text, weighing_cursor cursor) {
+                               std::string_view text, weighing_cursor cursor,
+                               const reading_element* lead_element) {
     reading_element theirs;
     reading_element own;
-    bool theirs_read = false;
+    bool theirs_read = lead_element != nullptr;
+    if (theirs_read) theirs = *lead_element;
     bool own_read = false;
     for (;;) {
         if (!theirs_read && !own_read && lead_cursor.taken == 0 && cursor.taken == 0) {
