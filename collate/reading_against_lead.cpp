@@ -216,9 +216,12 @@ std::size_t last_piece_end_fast(std::string_view text, std::size_t start, std::s
             // The block's bytes before `start` count as no letters.
             const std::size_t outside = 8 - std::min<std::size_t>(end - start, 8);
             const std::uint64_t before = (std::uint64_t{1} << (8 * outside)) - 1;
+            // Without their top bits, which a byte from 128 up would carry
+            // into the next, and which rule those bytes out after.
             const std::uint64_t block = load_block(text.data() + end - 8);
             const std::uint64_t letters =
-                bytes_between(block | 0x2020202020202020u, 'a', 'z') & ~before;
+                bytes_between((block | 0x2020202020202020u) & ~top_bits, 'a', 'z') & ~block &
+                ~before;
             const std::uint64_t others = (~letters & top_bits) | (before & top_bits);
             if ((letters >> 63) != 0 && others != 0) {
                 const std::size_t run = end - 8 + (63 - std::countl_zero(others)) / 8 + 1;
