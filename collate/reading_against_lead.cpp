@@ -133,8 +133,21 @@ std::size_t last_piece_end(std::string_view text, std::size_t start, std::size_t
     return start;
 }
 
+// The element at `position`, by read_common_element where it is one of
+// those, as most are.
 reading_element read_counted(std::string_view text, std::size_t position, bool weighed_before) {
-    reading_element element = read_element(text, position, weighed_before);
+    reading_element element;
+    common_element common;
+    if (read_common_element(text, position, weighed_before, common)) {
+        assert(read_alike(common, text, position, weighed_before));
+        element.weighed = common.weighed;
+        element.size = common.size;
+        std::copy(common.codes, common.codes + common.size, element.codes);
+        element.end = common.end;
+        element.reach = common.reach;
+    } else {
+        element = read_element(text, position, weighed_before);
+    }
     count_weighing(element.end - position);
     return element;
 }
