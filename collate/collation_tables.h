@@ -48,9 +48,14 @@ inline constexpr int rank_of_small_e = rank_table['e'];
 inline constexpr int rank_of_small_s = rank_table['s'];
 
 // The letters whose umlaut a diaeresis marks: a o u A O U.
-inline bool takes_umlaut(unsigned char letter) {
-    return letter == 'a' || letter == 'o' || letter == 'u' || letter == 'A' || letter == 'O' ||
-           letter == 'U';
+inline constexpr std::array<bool, 256> umlaut_letters = [] {
+    std::array<bool, 256> letters{};
+    for (unsigned char letter : {'a', 'o', 'u', 'A', 'O', 'U'}) letters[letter] = true;
+    return letters;
+}();
+
+constexpr bool takes_umlaut(unsigned char letter) {
+    return umlaut_letters[letter];
 }
 
 }  // namespace collation_detail

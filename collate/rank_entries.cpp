@@ -968,10 +968,19 @@ void ranking::part_from_lead(std::span<member> tied, std::size_t first,
     const weighing_cursor lead_cursor = tied[0].cursor;
     tied[0].head = {1, 0, 0, 0};
     tied[0].ended = true;
+    // The lead's element that its cursor stands within, as a long number,
+    // is read once for all.
+    const bool within = lead_cursor.taken != 0;
+    collation_detail::reading_element lead_element;
+    if (within) {
+        lead_element =
+            collation_detail::read_element(lead, lead_cursor.position, lead_cursor.weighed_before);
+        collation_detail::count_weighing(lead_element.end - lead_cursor.position);
+    }
     for (member& m : tied.subspan(1)) {
         count_level();
-        collation_detail::against_lead part =
-            collation_detail::compare_with_lead(lead, lead_cursor, text(m), m.cursor);
+        collation_detail::against_lead part = collation_detail::compare_with_lead(
+            lead, lead_cursor, text(m), m.cursor, within ? &lead_element : nullptr);
         const std::uint64_t at = part.lead_cursor.position;
         const std::uint64_t taken = part.lead_cursor.taken;
         if (part.side == 0)

@@ -2,6 +2,7 @@
 #include "reading_against_lead.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cassert>
 #include <cstddef>
@@ -86,7 +87,15 @@ std::size_t last_piece_end(std::string_view text, std::size_t start, std::size_t
         const auto c = static_cast<unsigned char>(text[place - 1]);
         if (is_ascii_letter(c) || is_digit(c)) {
             const bool letter = is_ascii_letter(c);
+            // Eight bytes at a time, for long runs.
             std::size_t run = place - 1;
+            while (run - start >= 8) {
+                const std::uint64_t block = load_block(text.data() + run - 8);
+                if ((letter ? bytes_between(block | 0x2020202020202020u, 'a', 'z')
+                            : bytes_between(block, '0', '9')) != top_bits)
+                    break;
+                run -= 8;
+            }
             while (run > start &&
                    (letter ? is_ascii_letter(static_cast<unsigned char>(text[run - 1]))
                            : is_digit(static_cast<unsigned char>(text[run - 1]))))
@@ -124,31 +133,27 @@ std::size_t last_piece_end(std::string_view text, std::size_t start, std::size_t
     return start;
 }
 
+// The element at `position`, by read_common_element where it is one of
+// those, as most are.
 reading_element read_counted(std::string_view text, std::size_t position, bool weighed_before) {
-    reading_element element = read_element(text, position, weighed_before);
+    reading_element element;
+    common_element common;
+    if (read_common_element(text, position, weighed_before, common)) {
+        assert(read_alike(common, text, position, weighed_before));
+        element.weighed = common.weighed;
+        element.size = common.size;
+        std::copy(common.codes, common.codes + common.size, element.codes);
+        element.end = common.end;
+        element.reach = common.reach;
+    } else {
+        element = read_element(text, position, weighed_before);
+    }
     count_weighing(element.end - position);
     return element;
 }
 
 unsigned char key_byte_at(const reading_element& element, std::string_view text, std::size_t at) {
     return at < element.key_size() ? element.key_byte(text, at) : 0;
-}
-
-// Both stand at element starts: passes the letters that they share, each
-// an element of its own there, the same letter in either case.
-void pass_letters(std::string_view lead, weighing_cursor& lead_cursor, std::string_view text,
-                  weighing_cursor& cursor) {
-    const std::size_t from = cursor.position;
-    while (lead_cursor.position < lead.size() && cursor.position < text.size()) {
-        const unsigned char key =
-            letter_keys[static_cast<unsigned char>(lead[lead_cursor.position])];
-        if (key == 0 || key != letter_keys[static_cast<unsigned char>(text[cursor.position])])
-            break;
-        ++lead_cursor.position;
-        ++cursor.position;
-    }
-    count_weighing(cursor.position - from);
-    if (cursor.position > from) lead_cursor.weighed_before = cursor.weighed_before = true;
 }
 
 // Both stand in numbers, which they have read, at the same key byte: where
@@ -171,100 +176,181 @@ void pass_shared_digits(std::string_view lead, const reading_element& theirs,
     cursor.taken += shared;
 }
 
-// Both stand at element starts: passes the elements that they share byte
-// for byte.  Returns whether they share all the rest, so that their keys
-// are the same.
-bool pass_shared_text(std::string_view lead, weighing_cursor& lead_cursor, std::string_view text,
-                      weighing_cursor& cursor) {
-    // Their states are the same: a weighed element came before exactly
-    // where key bytes did.  But what a combining diaeresis weighs depends
-    // on the byte before it, which they need not share.
-    auto diaeresis_at = [](std::string_view line, std::size_t at) {
-        return at < line.size() && static_cast<unsigned char>(line[at]) == 0xCC &&
-               looks_back(line.substr(at));
-    };
-    if (diaeresis_at(lead, lead_cursor.position) || diaeresis_at(text, cursor.position))
-        return false;
-    const std::size_t start = lead_cursor.position;
-    const std::size_t rest = lead.size() - start;
-    const std::size_t shared = agreeing_length(lead.data() + start, text.data() + cursor.position,
-                                               std::min(rest, text.size() - cursor.position));
-    count_weighing(shared);
-    if (shared == rest && shared == text.size() - cursor.position) return true;
-    const std::size_t end = last_piece_end(lead, start, start + shared);
-    if (end == start) return false;
-    lead_cursor.position = end;
-    cursor.position += end - start;
-    lead_cursor.weighed_before = cursor.weighed_before = true;  // a weighed piece came
-    return false;
+// After a double quote: the first key byte of what it marks, and the
+// second; 0 where it marks no umlaut's letter, nor s or z (read_marked_piece).
+constexpr std::array<unsigned char, 256> make_quoted_keys(bool second) {
+    std::array<unsigned char, 256> keys{};
+    for (int c = 0; c < 256; ++c) {
+        const auto letter = static_cast<unsigned char>(c);
+        if (takes_umlaut(letter)) keys[c] = second ? letter_keys['e'] : letter_keys[c];
+        if (letter == 's' || letter == 'z' || letter == 'S' || letter == 'Z')
+            keys[c] = letter_keys['s'];
+    }
+    return keys;
 }
 
-// An element that read_common_element reads, and where it stands in its
-// line.
-struct common_side {
-    std::size_t start;
-    common_element element;
-    std::size_t taken;
-    bool weighed_before;
+constexpr std::array<unsigned char, 256> quoted_firsts = make_quoted_keys(false);
+constexpr std::array<unsigned char, 256> quoted_seconds = make_quoted_keys(true);
+
+// The first two key bytes from `at`, an element start, where they are those
+// of whole elements of the kinds that notations of one text differ in: two
+// letters, an umlaut as «"a» or «\"a», «"s» «"z»; and where those end.
+// `first` is 0 where the elements are others, or too near the line's end.
+struct key_pair {
+    unsigned char first;
+    unsigned char second;
+    std::size_t end;
 };
 
-bool read_common(std::string_view text, common_side& side) {
-    side.taken = 0;
-    if (!read_common_element(text, side.start, side.weighed_before, side.element)) return false;
-    assert(read_alike(side.element, text, side.start, side.weighed_before));
-    count_weighing(side.element.end - side.start);
-    return true;
+// Without a branch on which notation it is, for where notations differ they
+// are mostly as random as the text: «\"a» is read as the «"a» in it, and a
+// double quote and a letter are told apart by masks.
+inline key_pair read_key_pair(const unsigned char* bytes, std::size_t size, std::size_t at) {
+    if (size - at < 3) return {0, 0, at};
+    const std::size_t marked =
+        at + ((bytes[at] == '\\') & (bytes[at + 1] == '"') & takes_umlaut(bytes[at + 2]));
+    const unsigned char c = bytes[marked];
+    const unsigned char next = bytes[marked + 1];
+    const auto quote = static_cast<unsigned char>(-static_cast<int>(c == '"'));
+    const auto two_letters = static_cast<unsigned char>(-static_cast<int>(letter_keys[next] != 0));
+    // A double quote has no letter key.
+    return {
+        static_cast<unsigned char>((quoted_firsts[next] & quote) | (letter_keys[c] & two_letters)),
+        static_cast<unsigned char>((quoted_seconds[next] & quote) | (letter_keys[next] & ~quote)),
+        marked + 2};
 }
 
-// Both stand at element starts: compares the keys of the elements that
-// read_common reads from both, as long as both are such, without the
-// general reading.  Returns the side where the keys part there, with the
-// member's key byte in `parting_byte`; 0 where the walk goes on at the
-// cursors, which it moves: both at element starts again, or at an element
-// that is no such one.
-int compare_common_elements(std::string_view lead, weighing_cursor& lead_cursor,
-                            std::string_view text, weighing_cursor& cursor,
-                            unsigned char& parting_byte) {
-    common_side theirs;
-    common_side own;
-    theirs.start = lead_cursor.position;
-    theirs.weighed_before = lead_cursor.weighed_before;
-    own.start = cursor.position;
-    own.weighed_before = cursor.weighed_before;
-    if (!read_common(lead, theirs)) return 0;
-    if (!read_common(text, own)) return 0;
+// Behind the last weighed piece from `start` up to `end` (last_piece_end):
+// mostly a letter whose run begins in the eight bytes before `end`, behind
+// no backslash, or at `start`, found from one block.
+std::size_t last_piece_end_fast(std::string_view text, std::size_t start, std::size_t end) {
+    if constexpr (std::endian::native == std::endian::little) {
+        if (end >= 8) {
+            // The block's bytes before `start` count as no letters.
+            const std::size_t outside = 8 - std::min<std::size_t>(end - start, 8);
+            const std::uint64_t before = (std::uint64_t{1} << (8 * outside)) - 1;
+            // Without their top bits, which a byte from 128 up would carry
+            // into the next, and which rule those bytes out after.
+            const std::uint64_t block = load_block(text.data() + end - 8);
+            const std::uint64_t letters =
+                bytes_between((block | 0x2020202020202020u) & ~top_bits, 'a', 'z') & ~block &
+                ~before;
+            const std::uint64_t others = (~letters & top_bits) | (before & top_bits);
+            if ((letters >> 63) != 0 && others != 0) {
+                const std::size_t run = end - 8 + (63 - std::countl_zero(others)) / 8 + 1;
+                if (run == start || text[run - 1] != '\\') return end;
+            }
+        }
+    }
+    return last_piece_end(text, start, end);
+}
+
+// Where the walk over the text that reads alike stops.
+struct common_walk {
+    int side;                    // where the keys part: -1 or 1; 0 where they do not there
+    bool same;                   // the keys are the same to their ends
+    unsigned char parting_byte;  // the member's key byte where they part
+};
+
+// Both stand at element starts: passes the elements that they share byte
+// for byte, and compares the keys of the elements that read_common_element
+// reads where the bytes differ, as long as both are such, without the
+// general reading; then the bytes may agree again.  Moves the cursors to
+// where the keys part, or to where the general reading goes on: at an
+// element that is no such one in either, the other perhaps within one.
+common_walk walk_common_text(std::string_view lead, weighing_cursor& lead_cursor,
+                             std::string_view text, weighing_cursor& cursor) {
+    const auto* const lead_bytes = reinterpret_cast<const unsigned char*>(lead.data());
+    const auto* const own_bytes = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t at = lead_cursor.position;
+    std::size_t own_at = cursor.position;
+    bool weighed_before = lead_cursor.weighed_before;  // the same in both where they agree
+    bool own_weighed_before = cursor.weighed_before;
+    auto stop = [&](std::size_t lead_taken, std::size_t own_taken) {
+        lead_cursor = {.position = at, .taken = lead_taken, .weighed_before = weighed_before};
+        cursor = {.position = own_at, .taken = own_taken, .weighed_before = own_weighed_before};
+        return common_walk{0, false, 0};
+    };
     for (;;) {
-        const unsigned char lead_byte = theirs.element.codes[theirs.taken];
-        const unsigned char own_byte = own.element.codes[own.taken];
-        if (lead_byte != own_byte) {
-            lead_cursor = {.position = theirs.start,
-                           .taken = theirs.taken,
-                           .weighed_before = theirs.weighed_before};
-            cursor = {
-                .position = own.start, .taken = own.taken, .weighed_before = own.weighed_before};
-            parting_byte = own_byte;
-            return own_byte < lead_byte ? -1 : 1;
+        // Their states are the same: a weighed element came before exactly
+        // where key bytes did.  But what a combining diaeresis weighs depends
+        // on the byte before it, which they need not share.
+        if ((at < lead.size() && lead_bytes[at] == 0xCC && looks_back(lead.substr(at))) ||
+            (own_at < text.size() && own_bytes[own_at] == 0xCC && looks_back(text.substr(own_at))))
+            return stop(0, 0);
+        const std::size_t rest = lead.size() - at;
+        const std::size_t own_rest = text.size() - own_at;
+        const std::size_t shared =
+            agreeing_length(lead_bytes + at, own_bytes + own_at, std::min(rest, own_rest));
+        count_weighing(shared);
+        if (shared == rest && shared == own_rest) return {0, true, 0};
+        const std::size_t end = shared == 0 ? at : last_piece_end_fast(lead, at, at + shared);
+        if (end != at) {
+            own_at += end - at;
+            at = end;
+            weighed_before = own_weighed_before = true;  // a weighed piece came
         }
-        const bool lead_done = ++theirs.taken == theirs.element.size;
-        const bool own_done = ++own.taken == own.element.size;
-        if (lead_done) {
-            theirs.weighed_before |= theirs.element.weighed;
-            theirs.start = theirs.element.end;
+        // Most often another notation of the same: two key bytes each, or
+        // the same blank and then those, a word break in both.
+        const std::size_t seam =
+            at < lead.size() && own_at < text.size() && lead_bytes[at] == own_bytes[own_at] &&
+                    weighed_before && own_weighed_before &&
+                    (lead_bytes[at] == ' ' || lead_bytes[at] == '-' || lead_bytes[at] == '~')
+                ? 1
+                : 0;
+        const key_pair lead_pair = read_key_pair(lead_bytes, lead.size(), at + seam);
+        if (lead_pair.first != 0) {
+            const key_pair own_pair = read_key_pair(own_bytes, text.size(), own_at + seam);
+            if (own_pair.first == lead_pair.first && own_pair.second == lead_pair.second) {
+                count_weighing(lead_pair.end - at + own_pair.end - own_at);
+                at = lead_pair.end;
+                own_at = own_pair.end;
+                weighed_before = own_weighed_before = true;
+                continue;
+            }
         }
-        if (own_done) {
-            own.weighed_before |= own.element.weighed;
-            own.start = own.element.end;
-        }
-        // Both at element starts: the bytes may agree again from here.
-        if ((lead_done && own_done) || (lead_done && !read_common(lead, theirs)) ||
-            (own_done && !read_common(text, own))) {
-            lead_cursor = {.position = theirs.start,
-                           .taken = lead_done ? 0 : theirs.taken,
-                           .weighed_before = theirs.weighed_before};
-            cursor = {.position = own.start,
-                      .taken = own_done ? 0 : own.taken,
-                      .weighed_before = own.weighed_before};
-            return 0;
+        common_element theirs;
+        common_element own;
+        if (!read_common_element(lead, at, weighed_before, theirs) ||
+            !read_common_element(text, own_at, own_weighed_before, own))
+            return stop(0, 0);
+        assert(read_alike(theirs, lead, at, weighed_before));
+        assert(read_alike(own, text, own_at, own_weighed_before));
+        count_weighing(theirs.end - at + own.end - own_at);
+        std::size_t taken = 0;
+        std::size_t own_taken = 0;
+        for (;;) {
+            const unsigned char lead_byte = theirs.codes[taken];
+            const unsigned char own_byte = own.codes[own_taken];
+            if (lead_byte != own_byte) {
+                stop(taken, own_taken);
+                return {own_byte < lead_byte ? -1 : 1, false, own_byte};
+            }
+            const bool lead_done = ++taken == theirs.size;
+            const bool own_done = ++own_taken == own.size;
+            if (lead_done) {
+                weighed_before |= theirs.weighed;
+                at = theirs.end;
+                taken = 0;
+            }
+            if (own_done) {
+                own_weighed_before |= own.weighed;
+                own_at = own.end;
+                own_taken = 0;
+            }
+            // Both at element starts: the bytes may agree again from here.
+            if (lead_done && own_done) break;
+            if (lead_done && !read_common_element(lead, at, weighed_before, theirs))
+                return stop(0, own_taken);
+            if (own_done && !read_common_element(text, own_at, own_weighed_before, own))
+                return stop(taken, 0);
+            if (lead_done) {
+                assert(read_alike(theirs, lead, at, weighed_before));
+                count_weighing(theirs.end - at);
+            } else {
+                assert(read_alike(own, text, own_at, own_weighed_before));
+                count_weighing(own.end - own_at);
+            }
         }
     }
 }
@@ -272,20 +358,18 @@ int compare_common_elements(std::string_view lead, weighing_cursor& lead_cursor,
 }  // namespace
 
 against_lead compare_with_lead(std::string_view lead, weighing_cursor lead_cursor,
-                               std::string_view text, weighing_cursor cursor) {
+                               std::string_view text, weighing_cursor cursor,
+                               const reading_element* lead_element) {
     reading_element theirs;
     reading_element own;
-    bool theirs_read = false;
+    bool theirs_read = lead_element != nullptr;
+    if (theirs_read) theirs = *lead_element;
     bool own_read = false;
     for (;;) {
         if (!theirs_read && !own_read && lead_cursor.taken == 0 && cursor.taken == 0) {
-            if (pass_shared_text(lead, lead_cursor, text, cursor)) return {0, {}, {}, true, 0};
-            pass_letters(lead, lead_cursor, text, cursor);
-            const std::size_t from = cursor.position;
-            unsigned char parting_byte = 0;
-            const int side = compare_common_elements(lead, lead_cursor, text, cursor, parting_byte);
-            if (side != 0) return {side, lead_cursor, cursor, false, parting_byte};
-            if (cursor.position != from && lead_cursor.taken == 0 && cursor.taken == 0) continue;
+            const common_walk walk = walk_common_text(lead, lead_cursor, text, cursor);
+            if (walk.same) return {0, {}, {}, true, 0};
+            if (walk.side != 0) return {walk.side, lead_cursor, cursor, false, walk.parting_byte};
         }
         if (!theirs_read) {
             theirs = read_counted(lead, lead_cursor.position, lead_cursor.weighed_before);

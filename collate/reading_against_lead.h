@@ -10,6 +10,7 @@
 
 #include <string_view>
 
+#include "reading_order.h"
 #include "weights.h"
 
 namespace collation_detail {
@@ -27,9 +28,12 @@ struct against_lead {
 };
 
 // Compares the member's key from `cursor` on with the lead's from
-// `lead_cursor` on; both stand at the same key byte.
+// `lead_cursor` on; both stand at the same key byte.  `lead_element`: the
+// lead's element there as read_element reads it, where the lead's cursor
+// stands within it, read once for all the members; else null.
 against_lead compare_with_lead(std::string_view lead, weighing_cursor lead_cursor,
-                               std::string_view text, weighing_cursor cursor);
+                               std::string_view text, weighing_cursor cursor,
+                               const reading_element* lead_element);
 
 }  // namespace collation_detail
 

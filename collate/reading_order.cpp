@@ -64,11 +64,18 @@ struct reader {
     }
 
     read_piece number(std::size_t position) {
-        // Eight digits at a time, for long numbers.
+        // Eight digits at a time, and in a long number thirty-two.
         std::size_t end = position;
-        while (end + 8 <= line.size() &&
-               bytes_between(load_block(line.data() + end), '0', '9') == top_bits)
+        auto digits_at = [&](std::size_t at) {
+            return bytes_between(load_block(line.data() + at), '0', '9');
+        };
+        while (end + 8 <= line.size() && digits_at(end) == top_bits) {
             end += 8;
+            while (end + 32 <= line.size() &&
+                   (digits_at(end) & digits_at(end + 8) & digits_at(end + 16) &
+                    digits_at(end + 24)) == top_bits)
+                end += 32;
+        }
         while (is_digit(at(end))) ++end;
         std::size_t first = position;
         while (first < end && at(first) == '0') ++first;

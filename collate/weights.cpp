@@ -227,8 +227,8 @@ bool write_reading_key_from(std::string_view line, weighing_cursor& cursor, unsi
             while (written < count && position < line.size()) {
                 unsigned char c = text[position];
                 if (is_ascii_letter(c)) {
-                    std::size_t end = std::min(line.size(), position + (count - written));
                     std::size_t from = position;
+                    std::size_t end = std::min(line.size(), position + (count - written));
                     while (position < end && is_ascii_letter(text[position]))
                         key[written++] = letter_keys[text[position++]];
                     cursor.weighed_before |= position > from;
@@ -259,6 +259,26 @@ bool write_reading_key_from(std::string_view line, weighing_cursor& cursor, unsi
                     for (unsigned char i = 0; i < upper.size; ++i) key[written++] = upper.codes[i];
                     cursor.weighed_before = true;
                     position = upper.end;
+                    continue;
+                }
+                // A run of braces before a weighed piece, as between the
+                // fields: nothing before the first character, else a field
+                // break for each brace that opens behind one that closes.
+                if ((c == '{' || c == '}') && position + 1 < line.size() &&
+                    (text[position + 1] == '{' || text[position + 1] == '}')) {
+                    std::size_t end = position;
+                    std::size_t fields = 0;
+                    bool closed = false;
+                    for (; end < line.size() && (text[end] == '{' || text[end] == '}'); ++end) {
+                        if (text[end] == '{' && closed) ++fields;
+                        closed = text[end] == '}';
+                    }
+                    if (!read_weighed_piece(line, end, upper)) break;
+                    if (cursor.weighed_before) {
+                        if (fields > count - written) break;
+                        for (std::size_t i = 0; i < fields; ++i) key[written++] = field_break_key;
+                    }
+                    position = end;
                     continue;
                 }
                 // A run of one blank, hyphen, tie or brace, or a control

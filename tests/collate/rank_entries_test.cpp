@@ -502,4 +502,23 @@ TEST(RankEntries, ReadingPassesSharedTextWithoutLetters) {
         expect_ranked(variants_of_one_text(random, pieces, 300, 3), rank_by::reading);
 }
 
+// Lines that share a long stretch up to a byte from 128 up and markup or a
+// sign behind it, and part there or just behind: the bytes before where they
+// part end in no letter, though the block of eight that holds them would
+// show one where the byte from 128 up carried into the next.
+TEST(RankEntries, ReadingPartsBehindBytesFromUp) {
+    const std::string shared = std::string(65, 'q') + "que\x10" + std::string(65, 'q');
+    for (const char* upper : {"\xc3", "\xff", "\xe2\x82", "\xcf"}) {
+        for (const char* after : {"@", "&", ".", "\x10"}) {
+            table lines;
+            for (const char* tail : {"\xff\xff\xff\xff\xc3\xbc"
+                                     "a",
+                                     "\xc3\xbc\xbc", "b", ""})
+                lines.push_back(shared + upper + after + tail);
+            lines.push_back(shared + upper + "x\"");
+            expect_ranked(lines, rank_by::reading);
+        }
+    }
+}
+
 }  // namespace
