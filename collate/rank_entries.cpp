@@ -225,10 +225,10 @@ std::size_t fresh_start(std::string_view text, std::size_t limit, rank_by by) {
 // until it holds `wanted`; moves `at` behind the last byte read and returns
 // how many it holds.  Each byte is stored, and counted only when it weighs,
 // so markup costs no branch; the position is held apart from the stores,
-// which could otherwise alias it.  Where both bounds are far, two bytes are
-// looked up at once.
+// which could otherwise alias it.  Where both bounds are far, sixteen bytes
+// are read at once (or two looked up at once where the processor cannot).
 constexpr std::size_t gathered_chunk = 256;
-constexpr std::size_t far_bounds = 256;
+constexpr std::size_t far_bounds = 16;
 constexpr std::array<unsigned char, 256> weighs = [] {
     std::array<unsigned char, 256> table{};
     for (int byte = 0; byte < 256; ++byte)

@@ -39,9 +39,10 @@ const kept_byte_pairs& author_kept_pairs() {
 // last byte read and returns how many it holds.  Each byte is stored, and
 // counted only when it is kept, so the markup costs no branch; the position
 // is held apart from the stores, which could otherwise alias it.  Where both
-// bounds are far, two bytes are looked up at once.
-constexpr std::size_t squeezed_chunk = 256;
-constexpr std::size_t far_bounds = 256;
+// bounds are far, sixteen bytes are read at once (or two looked up at once
+// where the processor cannot).
+constexpr std::size_t squeezed_chunk = 1024;
+constexpr std::size_t far_bounds = 16;
 inline std::size_t squeeze(std::string_view text, std::size_t& at, std::size_t end, char* kept,
                            std::size_t wanted) {
     const char* const bytes = text.data();
