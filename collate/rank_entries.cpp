@@ -694,6 +694,17 @@ shared_walk walk_weighing_alike(std::string_view lead_text, const weighing_curso
                                         shared, gathering);
 }
 
+// Asks the processor for the text from `at` on that a walk reads soon: the
+// members lie apart in memory, and each walk would first wait for its
+// member's bytes.  Eight lines of 64 bytes, which the walk mostly reads.
+void ask_for_text(std::string_view text, std::size_t at) {
+#if defined(__GNUC__)
+    constexpr std::size_t line = 64;
+    const std::size_t end = std::min(text.size(), at + 8 * line);
+    for (; at < end; at += line) __builtin_prefetch(text.data() + at);
+#endif
+}
+
 // Moves the cursors of `tied` over text that all of them weigh alike from
 // their cursors on (walk_weighing_alike; the bytes as they are, for the
 // bytes' order): the weights before the cursors still agree.  The probe
@@ -735,6 +746,7 @@ void ranking::skip_shared_text(std::span<member> tied, std::vector<shared_walk>&
         gathering.walks_start = start;
         gathering.chunked = false;
         for (std::size_t i = 1; i < tied.size(); ++i) {
+            if (i + 2 < tied.size()) ask_for_text(text(tied[i + 2]), tied[i + 2].cursor.position);
             walks[i] = walk(tied[i], fresh);
             if (walks[i].lead < fresh) {
                 fresh = last_fresh_place(lead_text, start, walks[i].lead, by);
