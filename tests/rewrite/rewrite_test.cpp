@@ -199,6 +199,14 @@ TEST(ReplaceRepeatedAuthors, AsReadUnderD) {
         EXPECT_EQ(entries[1], test.expected)
             << "«" << test.previous << "» then «" << test.entry << "»";
     }
+    // In a run each entry is compared with the one right before it, also
+    // behind an entry without author groups.
+    table run = {"{{M\"uller}{W}}{A}", "{{Müller}{W}}{B}",     "{X}",
+                 "{{Müller}{W}}{C}",   "{{M\\\"uller}{W}}{D}", "{{Mueller}{W}}{E}",
+                 "{{Mueller}{W}}{F}"};
+    replace_repeated_authors(run, true);
+    EXPECT_EQ(run, (table{"{{M\"uller}{W}}{A}", "{\\Ikillname{}}{B}", "{X}", "{{Müller}{W}}{C}",
+                          "{\\Ikillname{}}{D}", "{{Mueller}{W}}{E}", "{\\Ikillname{}}{F}"}));
     // Without -d the notations are other authors, as they always were.
     table entries = {"{{Müller}{Wilhelm}}{B}", "{{M\\\"uller}{Wilhelm}}{A}"};
     replace_repeated_authors(entries);
