@@ -694,17 +694,6 @@ shared_walk walk_weighing_alike(std::string_view lead_text, const weighing_curso
                                         shared, gathering);
 }
 
-// Asks the processor for the text from `at` on that a walk reads soon: the
-// members lie apart in memory, and each walk would first wait for its
-// member's bytes.  Eight lines of 64 bytes, which the walk mostly reads.
-void ask_for_text(std::string_view text, std::size_t at) {
-#if defined(__GNUC__)
-    constexpr std::size_t line = 64;
-    const std::size_t end = std::min(text.size(), at + 8 * line);
-    for (; at < end; at += line) __builtin_prefetch(text.data() + at);
-#endif
-}
-
 // Moves the cursors of `tied` over text that all of them weigh alike from
 // their cursors on (walk_weighing_alike; the bytes as they are, for the
 // bytes' order): the weights before the cursors still agree.  The probe
@@ -736,6 +725,7 @@ void ranking::skip_shared_text(std::span<member> tied, std::vector<shared_walk>&
     // Each member is walked to the lead's last fresh place in the probe,
     // which moves back when a member agrees less far; only a member walked
     // to a later one than the last is walked again.
+    constexpr std::size_t asked_ahead = 512;
     for (std::size_t probe = head_length;; probe *= 2) {
         const std::size_t start = lead.cursor.position;
         const std::size_t window_end = std::min(lead_text.size(), start + probe);
@@ -746,7 +736,13 @@ void ranking::skip_shared_text(std::span<member> tied, std::vector<shared_walk>&
         gathering.walks_start = start;
         gathering.chunked = false;
         for (std::size_t i = 1; i < tied.size(); ++i) {
-            if (i + 2 < tied.size()) ask_for_text(text(tied[i + 2]), tied[i + 2].cursor.position);
+            // The members lie apart in memory: each walk would first wait
+            // for its member's bytes.
+            if (i + 2 < tied.size()) {
+                const std::string_view ahead =
+                    text(tied[i + 2]).substr(tied[i + 2].cursor.position);
+                ask_for_bytes(ahead.data(), std::min(ahead.size(), asked_ahead));
+            }
             walks[i] = walk(tied[i], fresh);
             if (walks[i].lead < fresh) {
                 fresh = last_fresh_place(lead_text, start, walks[i].lead, by);

@@ -190,6 +190,7 @@ std::size_t same_author_as_read(const spelled_author& entry, const spelled_autho
 }  // namespace
 
 void replace_repeated_authors(std::vector<std::span<char>>& entries, bool as_read) {
+    constexpr std::size_t asked_ahead = 1024;
     auto text = [](std::span<char> entry) { return std::string_view(entry.data(), entry.size()); };
     // Backwards, so that each entry is compared with its predecessor as it
     // stood before any replacement.
@@ -201,6 +202,10 @@ void replace_repeated_authors(std::vector<std::span<char>>& entries, bool as_rea
     for (std::size_t slot = entries.size(); slot-- > 1;) {
         std::string_view entry = text(entries[slot]);
         std::string_view previous = text(entries[slot - 1]);
+        // The entry compared next: a long author is read from its start.
+        if (slot >= 2)
+            ask_for_bytes(entries[slot - 2].data(),
+                          std::min(entries[slot - 2].size(), asked_ahead));
         std::size_t author_end = differs;
         if (as_read) {
             spelled_author spelled_previous = spell_author(previous);

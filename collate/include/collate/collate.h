@@ -75,6 +75,15 @@ inline std::size_t shared_length(const char* first, const char* second, std::siz
     return length;
 }
 
+// Asks the processor for `count` bytes from `bytes` on, a line of 64 at a
+// time, for the loops that go from entry to entry, which lie apart in
+// memory: the next entry's first bytes are fetched while this one is read.
+inline void ask_for_bytes(const char* bytes, std::size_t count) {
+#if defined(__GNUC__)
+    for (std::size_t at = 0; at < count; at += 64) __builtin_prefetch(bytes + at);
+#endif
+}
+
 // The bytes of a text that a table keeps, gathered two bytes to a lookup,
 // for the loops that read long text full of markup: the sort's walk over
 // the weighted bytes, and the author comparison of rewrite.
