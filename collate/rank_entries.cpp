@@ -725,7 +725,7 @@ void ranking::skip_shared_text(std::span<member> tied, std::vector<shared_walk>&
     // Each member is walked to the lead's last fresh place in the probe,
     // which moves back when a member agrees less far; only a member walked
     // to a later one than the last is walked again.
-    constexpr std::size_t asked_ahead = 512;
+    constexpr std::size_t asked_ahead = 1024;
     for (std::size_t probe = head_length;; probe *= 2) {
         const std::size_t start = lead.cursor.position;
         const std::size_t window_end = std::min(lead_text.size(), start + probe);
