@@ -737,11 +737,12 @@ void ranking::skip_shared_text(std::span<member> tied, std::vector<shared_walk>&
         gathering.chunked = false;
         for (std::size_t i = 1; i < tied.size(); ++i) {
             // The members lie apart in memory: each walk would first wait
-            // for its member's bytes.
+            // for its member's bytes.  No more than the probe is asked for,
+            // where many short walks go over text already at hand.
             if (i + 2 < tied.size()) {
                 const std::string_view ahead =
                     text(tied[i + 2]).substr(tied[i + 2].cursor.position);
-                ask_for_bytes(ahead.data(), std::min(ahead.size(), asked_ahead));
+                ask_for_bytes(ahead.data(), std::min({ahead.size(), asked_ahead, fresh - start}));
             }
             walks[i] = walk(tied[i], fresh);
             if (walks[i].lead < fresh) {
