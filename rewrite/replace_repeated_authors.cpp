@@ -164,8 +164,8 @@ std::string_view author_part(std::string_view entry) {
 }
 
 // Under -d: an entry's author, the text through its author groups, spelled
-// as read with the author groups' own braces kept, and where its groups end;
-// npos there where it has none.
+// as read with the author groups' own braces kept, and where its groups end:
+// npos where it has none.
 struct spelled_author {
     std::size_t end = differs;
     std::string spelled;

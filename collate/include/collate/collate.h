@@ -85,8 +85,9 @@ inline void ask_for_bytes(const char* bytes, std::size_t count) {
 }
 
 // The bytes of a text that a table keeps, gathered two bytes to a lookup,
-// for the loops that read long text full of markup: the sort's walk over
-// the weighted bytes, and the author comparison of rewrite.
+// or sixteen at a time where the processor shuffles bytes, for the loops
+// that read long text full of markup: the sort's walk over the weighted
+// bytes, and the author comparison of rewrite.
 class kept_byte_pairs {
    public:
     // `kept` holds 1 for each byte that is kept and 0 for the others.
