@@ -98,17 +98,6 @@ inline std::size_t bytes_before_mark(std::uint64_t marks) {
         return static_cast<std::size_t>(std::countl_zero(marks)) / 8;
 }
 
-// Asks for the bytes at `bytes` to be brought near ahead of their reading,
-// where many lines are read a little each, too many for the processor to
-// foresee.
-inline void fetch_ahead(const void* bytes) {
-#if defined(__GNUC__) || defined(__clang__)
-    __builtin_prefetch(bytes);
-#else
-    static_cast<void>(bytes);
-#endif
-}
-
 // collate.h's, which rewrite passes shared author text with too.
 using ::shared_length;
 

@@ -1,9 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
 #include "collate/collate.h"
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <tmmintrin.h>
+#define KALMUNEX_GATHER_SIXTEENS 1
+#endif
 
 namespace {
 
@@ -28,12 +34,98 @@ constexpr std::uint32_t in_memory_order(std::uint32_t first, std::uint32_t secon
         return first << 8 | second;
 }
 
+#ifdef KALMUNEX_GATHER_SIXTEENS
+// For each eight bits, one a byte that is kept, the places of the kept
+// bytes in order, and how many they are.
+struct packing {
+    std::array<std::uint64_t, 256> places;
+    std::array<unsigned char, 256> counts;
+};
+
+constexpr packing make_packing() {
+    packing made{};
+    for (unsigned bits = 0; bits < 256; ++bits) {
+        std::uint64_t places = 0;
+        unsigned count = 0;
+        for (unsigned place = 0; place < 8; ++place) {
+            if ((bits >> place & 1) == 0) continue;
+            places |= std::uint64_t{place} << 8 * count++;
+        }
+        made.places[bits] = places;
+        made.counts[bits] = static_cast<unsigned char>(count);
+    }
+    return made;
+}
+
+constexpr packing packings = make_packing();
+
+// Sixteen bytes at a time, while sixteen are left before `end` and room for
+// sixteen more of `wanted`, as two blocks of eight would be read.  A byte is
+// left out where the bit of its high half is set in the entry of its low
+// half in `left_out`; bytes from 128 up are all kept.  Each half of the
+// sixteen is packed by one shuffle and stored whole, behind those kept.
+__attribute__((target("ssse3"))) std::size_t gather_sixteens(const unsigned char* left_out,
+                                                             const char* bytes, std::size_t& from,
+                                                             std::size_t end, char* out,
+                                                             std::size_t wanted) {
+    const __m128i low_bits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(left_out));
+    const __m128i high_bits = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m128i halves = _mm_set1_epi8(0x0F);
+    constexpr std::uint64_t second_eight = 0x0808080808080808u;
+    std::size_t at = from;
+    std::size_t count = 0;
+    for (std::size_t blocks; (blocks = std::min(end - at, wanted - count) / 16) > 0;) {
+        for (; blocks > 0; --blocks, at += 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+            const __m128i low = _mm_shuffle_epi8(low_bits, _mm_and_si128(block, halves));
+            const __m128i high =
+                _mm_shuffle_epi8(high_bits, _mm_and_si128(_mm_srli_epi16(block, 4), halves));
+            const __m128i kept = _mm_cmpeq_epi8(_mm_and_si128(low, high), _mm_setzero_si128());
+            const auto kept_bits = static_cast<unsigned>(_mm_movemask_epi8(kept));
+            const unsigned first = kept_bits & 0xFF;
+            const unsigned second = kept_bits >> 8;
+            const __m128i order =
+                _mm_set_epi64x(static_cast<long long>(packings.places[second] | second_eight),
+                               static_cast<long long>(packings.places[first]));
+            const __m128i packed = _mm_shuffle_epi8(block, order);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + count), packed);
+            count += packings.counts[first];
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + count),
+                             _mm_unpackhi_epi64(packed, packed));
+            count += packings.counts[second];
+        }
+    }
+    from = at;
+    return count;
+}
+
+bool has_shuffles() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("ssse3") != 0;
+    }();
+    return has;
+}
+#endif
+
 }  // namespace
 
 // Where the first byte is left out the second takes its place; a byte not
 // kept that is stored anyway lies behind those counted.  Without a branch,
-// as it is made in the run that first needs it.
+// as it is made in the run that first needs it, and only where the
+// processor cannot read sixteen bytes at a time.
 kept_byte_pairs::kept_byte_pairs(const std::array<unsigned char, 256>& kept) {
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        if (kept[byte] != 0) continue;
+        if (byte >= 128) by_halves_ = false;
+        left_out_[byte & 0x0F] |= static_cast<unsigned char>(1u << (byte >> 4 & 7));
+    }
+#ifdef KALMUNEX_GATHER_SIXTEENS
+    by_halves_ = by_halves_ && has_shuffles();
+#else
+    by_halves_ = false;
+#endif
+    if (by_halves_) return;  // the pairs are not looked up
     for (std::uint32_t second = 0; second < 256; ++second) {
         std::uint32_t* const row = pairs_.data() + (second << 8);
         for (std::uint32_t first = 0; first < 256; ++first) {
@@ -52,6 +144,13 @@ std::size_t kept_byte_pairs::gather_blocks(const char* bytes, std::size_t& from,
                                            char* out, std::size_t wanted) const {
     std::size_t at = from;
     std::size_t count = 0;
+#ifdef KALMUNEX_GATHER_SIXTEENS
+    if (by_halves_) {
+        count = gather_sixteens(left_out_.data(), bytes, at, end, out, wanted);
+        from = at;
+        return count;
+    }
+#endif
     for (std::size_t blocks; (blocks = std::min(end - at, wanted - count) / 8) > 0;) {
         for (; blocks > 0; --blocks, at += 8) {
             const std::uint64_t block = load_in_order(bytes + at);

@@ -57,7 +57,9 @@ void walk_block(std::string_view lead_text, const lead_notations& notations,
             notation_walker& walker = walkers[w];
             if (!going[w] || k < walker.sites_passed) continue;
             const std::size_t at = walker.position + before;
-            fetch_ahead(walker.text + std::min(at + fetched_ahead, walker.size));
+            ask_for_bytes(reinterpret_cast<const char*>(walker.text) +
+                              std::min(at + fetched_ahead, walker.size),
+                          1);
             // The three bytes from `at` are there to read: the line's end
             // follows it.
             if (at + 2 > walker.size ||
@@ -135,8 +137,8 @@ void walk_along_notations(std::string_view lead, const lead_notations& notations
         for (std::size_t w = first; w < std::min(first + walkers_at_once, walkers.size()); ++w) {
             const notation_walker& walker = walkers[w];
             const std::size_t end = std::min(walker.position + first_bytes, walker.size);
-            for (std::size_t at = walker.position; at < end; at += 64)
-                fetch_ahead(walker.text + at);
+            ask_for_bytes(reinterpret_cast<const char*>(walker.text) + walker.position,
+                          end - walker.position);
         }
     };
     fetch_starts(0);

@@ -231,10 +231,10 @@ std::size_t fresh_start(std::string_view text, std::size_t limit, rank_by by) {
 // until it holds `wanted`; moves `at` behind the last byte read and returns
 // how many it holds.  Each byte is stored, and counted only when it weighs,
 // so markup costs no branch; the position is held apart from the stores,
-// which could otherwise alias it.  Where both bounds are far, two bytes are
-// looked up at once.
+// which could otherwise alias it.  Where both bounds are far, sixteen bytes
+// are read at once (or two looked up at once where the processor cannot).
 constexpr std::size_t gathered_chunk = 256;
-constexpr std::size_t far_bounds = 256;
+constexpr std::size_t far_bounds = 16;
 constexpr std::array<unsigned char, 256> weighs = [] {
     std::array<unsigned char, 256> table{};
     for (int byte = 0; byte < 256; ++byte)
@@ -742,7 +742,7 @@ void ranking::walk_along_notations(std::span<const member> tied, std::size_t lea
     for (std::size_t i = 1; i < tied.size(); ++i) {
         if (i + members_fetched_ahead < tied.size()) {
             const member& ahead = tied[i + members_fetched_ahead];
-            collation_detail::fetch_ahead(text(ahead).data() + ahead.cursor.position);
+            ask_for_bytes(text(ahead).data() + ahead.cursor.position, 1);
         }
         if (again && walks[i].lead == lead_end) continue;
         const member& m = tied[i];
@@ -872,6 +872,7 @@ void ranking::skip_shared_text(std::span<member> tied, std::vector<shared_walk>&
     // Each member is walked to the lead's last fresh place in the probe,
     // which moves back when a member agrees less far; only a member walked
     // to a later one than the last is walked again.
+    constexpr std::size_t asked_ahead = 1024;
     for (std::size_t probe = first_probe;; probe *= 2) {
         const std::size_t start = lead.cursor.position;
         const std::size_t window_end = std::min(lead_text.size(), start + probe);
@@ -893,6 +894,15 @@ void ranking::skip_shared_text(std::span<member> tied, std::vector<shared_walk>&
             if (fresh < walked_to) walk_along_notations(tied, fresh, true, walks, gathering);
         } else {
             for (std::size_t i = 1; i < tied.size(); ++i) {
+                // The members lie apart in memory: each walk would first wait
+                // for its member's bytes.  No more than the probe is asked
+                // for, where many short walks go over text already at hand.
+                if (i + 2 < tied.size()) {
+                    const std::string_view ahead =
+                        text(tied[i + 2]).substr(tied[i + 2].cursor.position);
+                    ask_for_bytes(ahead.data(),
+                                  std::min({ahead.size(), asked_ahead, fresh - start}));
+                }
                 walks[i] = walk(tied[i], fresh);
                 if (walks[i].lead < fresh) {
                     fresh = last_fresh_place(lead_text, start, walks[i].lead, by);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "author_groups.h"
 #include "collate/collate.h"
@@ -39,9 +40,10 @@ const kept_byte_pairs& author_kept_pairs() {
 // last byte read and returns how many it holds.  Each byte is stored, and
 // counted only when it is kept, so the markup costs no branch; the position
 // is held apart from the stores, which could otherwise alias it.  Where both
-// bounds are far, two bytes are looked up at once.
-constexpr std::size_t squeezed_chunk = 256;
-constexpr std::size_t far_bounds = 256;
+// bounds are far, sixteen bytes are read at once (or two looked up at once
+// where the processor cannot).
+constexpr std::size_t squeezed_chunk = 1024;
+constexpr std::size_t far_bounds = 16;
 inline std::size_t squeeze(std::string_view text, std::size_t& at, std::size_t end, char* kept,
                            std::size_t wanted) {
     const char* const bytes = text.data();
@@ -161,33 +163,57 @@ std::string_view author_part(std::string_view entry) {
     return author_end == entry.size() ? std::string_view() : entry.substr(0, author_end + 1);
 }
 
-// Under -d: where the entry's author groups end when both authors, spelled
-// as read with the author groups' own braces kept, agree as same_author
-// compares; else npos.
-std::size_t same_author_as_read(std::string_view entry, std::string_view previous) {
+// Under -d: an entry's author, the text through its author groups, spelled
+// as read with the author groups' own braces kept, and where its groups end:
+// npos where it has none.
+struct spelled_author {
+    std::size_t end = differs;
+    std::string spelled;
+};
+
+spelled_author spell_author(std::string_view entry) {
     std::string_view author = author_part(entry);
-    std::string_view previous_author = author_part(previous);
-    if (author.empty() || previous_author.empty()) return differs;
+    if (author.empty()) return {};
     constexpr int author_group_depth = 2;
+    return {author.size() - 1, spell_as_read(author, author_group_depth)};
+}
+
+// Under -d: where the entry's author groups end when both authors, spelled
+// as read, agree as same_author compares; else npos.
+std::size_t same_author_as_read(const spelled_author& entry, const spelled_author& previous) {
+    if (entry.end == differs || previous.end == differs) return differs;
     author_memory unknown;
-    if (same_author(spell_as_read(author, author_group_depth),
-                    spell_as_read(previous_author, author_group_depth), unknown) == differs)
-        return differs;
-    return author.size() - 1;
+    if (same_author(entry.spelled, previous.spelled, unknown) == differs) return differs;
+    return entry.end;
 }
 
 }  // namespace
 
 void replace_repeated_authors(std::vector<std::span<char>>& entries, bool as_read) {
+    constexpr std::size_t asked_ahead = 1024;
     auto text = [](std::span<char> entry) { return std::string_view(entry.data(), entry.size()); };
     // Backwards, so that each entry is compared with its predecessor as it
     // stood before any replacement.
     author_memory memory;
+    // Under -d each author is spelled once, as the previous entry's, and
+    // then compared again as the entry's.
+    spelled_author spelled;
+    if (as_read && entries.size() > 1) spelled = spell_author(text(entries.back()));
     for (std::size_t slot = entries.size(); slot-- > 1;) {
         std::string_view entry = text(entries[slot]);
         std::string_view previous = text(entries[slot - 1]);
-        std::size_t author_end =
-            as_read ? same_author_as_read(entry, previous) : same_author(entry, previous, memory);
+        // The entry compared next: a long author is read from its start.
+        if (slot >= 2)
+            ask_for_bytes(entries[slot - 2].data(),
+                          std::min(entries[slot - 2].size(), asked_ahead));
+        std::size_t author_end = differs;
+        if (as_read) {
+            spelled_author spelled_previous = spell_author(previous);
+            author_end = same_author_as_read(spelled, spelled_previous);
+            spelled = std::move(spelled_previous);
+        } else {
+            author_end = same_author(entry, previous, memory);
+        }
         if (author_end != differs) entries[slot] = replace_author_groups(entries[slot], author_end);
     }
 }

@@ -199,6 +199,14 @@ TEST(ReplaceRepeatedAuthors, AsReadUnderD) {
         EXPECT_EQ(entries[1], test.expected)
             << "«" << test.previous << "» then «" << test.entry << "»";
     }
+    // In a run each entry is compared with the one right before it, also
+    // behind an entry without author groups.
+    table run = {"{{M\"uller}{W}}{A}", "{{Müller}{W}}{B}",     "{X}",
+                 "{{Müller}{W}}{C}",   "{{M\\\"uller}{W}}{D}", "{{Mueller}{W}}{E}",
+                 "{{Mueller}{W}}{F}"};
+    replace_repeated_authors(run, true);
+    EXPECT_EQ(run, (table{"{{M\"uller}{W}}{A}", "{\\Ikillname{}}{B}", "{X}", "{{Müller}{W}}{C}",
+                          "{\\Ikillname{}}{D}", "{{Mueller}{W}}{E}", "{\\Ikillname{}}{F}"}));
     // Without -d the notations are other authors, as they always were.
     table entries = {"{{Müller}{Wilhelm}}{B}", "{{M\\\"uller}{Wilhelm}}{A}"};
     replace_repeated_authors(entries);
@@ -243,10 +251,10 @@ TEST(ReplaceRepeatedAuthors, PassesOverTheEightNeutralCharacters) {
     }
 }
 
-// Every byte at each place of eight in a long author, which the comparison
-// reads eight bytes at a time, against the plain comparison: in an entry
-// compared with one whose kept characters are held, and with one in other
-// markup, whose are gathered alongside its own.
+// Every byte at each place of sixteen in a long author, which the
+// comparison reads eight or sixteen bytes at a time, against the plain
+// comparison: in an entry compared with one whose kept characters are held,
+// and with one in other markup, whose are gathered alongside its own.
 TEST(ReplaceRepeatedAuthors, EveryByteInALongAuthor) {
     std::string name;
     for (int i = 0; i < 600; ++i) name += static_cast<char>('a' + (i * 5 + i / 9) % 26);
@@ -258,7 +266,7 @@ TEST(ReplaceRepeatedAuthors, EveryByteInALongAuthor) {
     const std::string other_markup = with_markup("~");
     const std::string more_markup = with_markup("\\ ");
     for (int byte = 1; byte < 256; ++byte) {
-        for (std::size_t place = 0; place < 8; ++place) {
+        for (std::size_t place = 0; place < 16; ++place) {
             std::string odd = "{{" + name + "}{Hans}}";
             odd.insert(300 + place, 1, static_cast<char>(byte));
             const table run = {odd + "{A}", other_markup + "{B}", more_markup + "{C}"};

@@ -75,9 +75,19 @@ inline std::size_t shared_length(const char* first, const char* second, std::siz
     return length;
 }
 
+// Asks the processor for `count` bytes from `bytes` on, a line of 64 at a
+// time, for the loops that go from entry to entry, which lie apart in
+// memory: the next entry's first bytes are fetched while this one is read.
+inline void ask_for_bytes(const char* bytes, std::size_t count) {
+#if defined(__GNUC__)
+    for (std::size_t at = 0; at < count; at += 64) __builtin_prefetch(bytes + at);
+#endif
+}
+
 // The bytes of a text that a table keeps, gathered two bytes to a lookup,
-// for the loops that read long text full of markup: the sort's walk over
-// the weighted bytes, and the author comparison of rewrite.
+// or sixteen at a time where the processor shuffles bytes, for the loops
+// that read long text full of markup: the sort's walk over the weighted
+// bytes, and the author comparison of rewrite.
 class kept_byte_pairs {
    public:
     // `kept` holds 1 for each byte that is kept and 0 for the others.
@@ -85,9 +95,10 @@ class kept_byte_pairs {
 
     // Gathers the kept bytes of `bytes` from `from` into `out`, eight bytes
     // read at a time while at least eight are left before `end` and room
-    // for eight more is left of `wanted`; moves `from` behind the last byte
-    // read and returns how many `out` holds.  The bytes behind them in
-    // `out`, up to `wanted`, may be written too.
+    // for eight more is left of `wanted`, or sixteen while sixteen are;
+    // moves `from` behind the last byte read and returns how many `out`
+    // holds.  The bytes behind them in `out`, up to `wanted`, may be
+    // written too.
     std::size_t gather_blocks(const char* bytes, std::size_t& from, std::size_t end, char* out,
                               std::size_t wanted) const;
 
@@ -96,6 +107,12 @@ class kept_byte_pairs {
     // kept ones, in the order of memory, in the low sixteen bits, and how
     // many they are from bit 16 on.
     std::array<std::uint32_t, 65536> pairs_;
+    // Where the processor shuffles bytes, sixteen are read at a time and the
+    // pairs are not made: for each low half of a byte, a bit for each high
+    // half below 8 that makes a byte left out; `by_halves_` where this is
+    // so and no byte from 128 up is left out.
+    std::array<unsigned char, 16> left_out_{};
+    bool by_halves_ = true;
 };
 
 // The text spelled as TeX and babel's German shorthands make it, one way for
