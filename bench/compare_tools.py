@@ -82,6 +82,24 @@ LARGE = [
     ("digit-prefix", "digit-prefix", [], "typical-4k8"),
     ("digit-prefix -d", "digit-prefix", ["-d"], "typical-4k8 -d"),
 ]
+# Every large shape under the other options it concerns too: the sort forms
+# for all, -K and its forms for the shapes whose authors are long.
+LARGE += [
+    ("typical-10k -u", "typical-10k", ["-u"], "typical-10k -u"),
+    ("weightless -u", "weightless", ["-u"], "typical-10k -u"),
+    ("common-prefix -u", "common-prefix", ["-u"], "typical-10k -u"),
+    ("nested-prefixes -u", "nested-prefixes", ["-u"], "typical-3k -u"),
+    ("one-b -u", "one-b", ["-u"], "typical-3k -u"),
+    ("typical-4k8 -u", "typical-4k8", ["-u"], "typical-4k8 -u"),
+    ("digit-prefix -u", "digit-prefix", ["-u"], "typical-4k8 -u"),
+    ("typical-4k8 -K -u", "typical-4k8", ["-K", "-u"], "typical-4k8 -K -u"),
+    ("typical-4k8 -K -d", "typical-4k8", ["-K", "-d"], "typical-4k8 -K -d"),
+] + [
+    ("%s%s" % (shape, "".join(" " + option for option in options)), shape, options,
+     "typical-4k8" + "".join(" " + option for option in options))
+    for shape in ("long-author", "markup-authors", "deep-braces")
+    for options in ([], ["-u"], ["-d"], ["-K", "-u"], ["-K", "-d"])
+]
 # The index ranking on a large index, beside sort and held to the small
 # index, which is timed again with it.
 LARGE_INDEX = [
