@@ -52,6 +52,8 @@ char* usable_start(char* allocation, std::size_t size, std::size_t allocated) {
     const std::uintptr_t end = (start + allocated + page - 1) & ~(page - 1);
     // Only advice: without it, small pages.
     madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#else
+    static_cast<void>(allocated);
 #endif
     return aligned;
 }
