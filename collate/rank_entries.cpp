@@ -710,7 +710,7 @@ shared_walk walk_weighing_alike(std::string_view lead_text, const weighing_curso
 }
 
 // The member's next weight from `cursor`, as the first byte of a head
-// holds it: byte by byte where that can tell.
+// holds it; weighed byte by byte where the bytes tell it.
 std::uint64_t ranking::weight_at(const member& m, weighing_cursor cursor) const {
     const std::string_view line = text(m);
     if (by == rank_by::raw_bytes)
@@ -732,11 +732,11 @@ std::uint64_t ranking::weight_at(const member& m, weighing_cursor cursor) const 
 // weight there, so the member's own weight sorts it against them all, and
 // its weights from there against those that part at the same place.  Its
 // head is then set to that, and it is ended: in its first number (the
-// others' is 1 << 62) `at`, how far along the leads it parts, below the lead
-// and the other way round above it, then its own weights, all of them.  A member with more left
-// cuts the walks back as before: where many part at one place, weighing
-// them all there parts them at once.  `known` holds the lead's weight at a
-// place.
+// others' is 1 << 62) `at`, how far along the leads it parts, below the
+// lead, and the other way round above it; then its own weights, all of
+// them.  A member with more left cuts the walks back as before: where many
+// part at one place, weighing them all there parts them at once.  `known`
+// holds the lead's weight at a place.
 bool ranking::set_apart_if_ended(member& m, const shared_walk& walk, const member& lead,
                                  lead_weight& known, std::uint64_t at) const {
     const std::string_view rest = text(m).substr(walk.member);
