@@ -716,8 +716,10 @@ std::uint64_t ranking::weight_at(const member& m, weighing_cursor cursor) const 
     if (by == rank_by::raw_bytes)
         return cursor.position < line.size() ? static_cast<unsigned char>(line[cursor.position])
                                              : 0;
-    const int weight = weigh_next_byte(reinterpret_cast<const unsigned char*>(line.data()),
-                                       cursor.position, cursor.after_quote, by == rank_by::utf8);
+    std::size_t at = cursor.position;  // moved by the weighing, as its flag is
+    bool after_quote = cursor.after_quote;
+    const int weight = weigh_next_byte(reinterpret_cast<const unsigned char*>(line.data()), at,
+                                       after_quote, by == rank_by::utf8);
     if (weight != no_weight)
         return static_cast<std::uint64_t>(weight + collation_detail::zero_weight_byte);
     unsigned char first[1];

@@ -189,6 +189,11 @@ TEST(RankEntries, BeginningsOfOneText) {
     const std::string stops = shared + std::string(20, 'x');
     expect_ranked({quoted + "\"\x80zzzz", quoted + "\x80", stops}, rank_by::plain);
     expect_ranked({quoted + "\x80", quoted + "\"\x80zzzz", stops}, rank_by::plain);
+    // Under -u, a line that ends where the longer goes on with a double
+    // quote before a combining diaeresis, which the bytes alone do not weigh.
+    const table diaeresis = {shared, shared + "\"\xcc\x88\"\x9fs"};
+    expect_ranked(diaeresis, rank_by::utf8);
+    expect_ranked({diaeresis[1], diaeresis[0]}, rank_by::utf8);
 }
 
 // Lines that weigh alike far but differ in their markup every few bytes,
