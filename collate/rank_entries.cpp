@@ -30,7 +30,9 @@
 // Each level weighs 32 weights of every member that is still tied, which
 // consumes at least 32 bytes of it, and each member stays tied only as far
 // as its weights agree with another's; text that every member of a group
-// shares byte for byte is passed over at the speed of comparing bytes.
+// shares byte for byte is passed over at the speed of comparing bytes; a
+// member that ends on the way, as where each line is the beginning of the
+// next, is set apart there, without a level of its own.
 // Under -d, where lines that differ only in markup differ in their keys
 // too, a group is first parted by where each member's key parts from one
 // member's, walked at the speed of comparing bytes where they agree, and
@@ -43,6 +45,8 @@ using collation_detail::weighing_cursor;
 
 // The weights of one level, as four numbers that compare as they do.
 constexpr std::size_t head_length = 32;
+// Eight zero weights, as a part of a head.
+constexpr std::uint64_t zero_weights = 0x0101010101010101u * collation_detail::zero_weight_byte;
 
 struct member {
     std::array<std::uint64_t, head_length / 8> head;
@@ -209,8 +213,19 @@ struct ranking {
         return tied[0];
     }
 
-    void skip_shared_text(std::span<member> tied, std::vector<shared_walk>& walks,
-                          lead_gathering& gathering, bool& guess_probe) const;
+    // The lead's weight at a place, once weighed.
+    struct lead_weight {
+        std::size_t place = std::string_view::npos;
+        std::uint64_t weight = 0;
+    };
+    std::uint64_t weight_at(const member& m, weighing_cursor cursor) const;
+    // What a member set apart on a walk may have left but markup: its
+    // weights fit in 16.
+    static constexpr std::size_t soon = 8;
+    bool set_apart_if_ended(member& m, const shared_walk& walk, const member& lead,
+                            lead_weight& known, std::uint64_t at) const;
+    std::size_t skip_shared_text(std::span<member> tied, std::vector<shared_walk>& walks,
+                                 lead_gathering& gathering, bool& guess_probe) const;
     void walk_along_notations(std::span<const member> tied, std::size_t lead_end, bool again,
                               std::vector<shared_walk>& walks, lead_gathering& gathering) const;
     void part_from_lead(std::span<member> tied, std::size_t first, std::vector<char>& starts_new,
@@ -744,7 +759,7 @@ void ranking::walk_along_notations(std::span<const member> tied, std::size_t lea
             const member& ahead = tied[i + members_fetched_ahead];
             ask_for_bytes(text(ahead).data() + ahead.cursor.position, 1);
         }
-        if (again && walks[i].lead == lead_end) continue;
+        if (again && walks[i].lead <= lead_end) continue;
         const member& m = tied[i];
         const std::string_view other = text(m);
         if (m.cursor.after_quote) {
@@ -799,12 +814,80 @@ void ranking::walk_along_notations(std::span<const member> tied, std::size_t lea
     }
 }
 
+// The member's next weight from `cursor`, as the first byte of a head
+// holds it; weighed byte by byte where the bytes tell it.
+std::uint64_t ranking::weight_at(const member& m, weighing_cursor cursor) const {
+    const std::string_view line = text(m);
+    if (by == rank_by::raw_bytes)
+        return cursor.position < line.size() ? static_cast<unsigned char>(line[cursor.position])
+                                             : 0;
+    std::size_t at = cursor.position;  // moved by the weighing, as its flag is
+    bool after_quote = cursor.after_quote;
+    const int weight = weigh_next_byte(reinterpret_cast<const unsigned char*>(line.data()), at,
+                                       after_quote, by == rank_by::utf8);
+    if (weight != no_weight)
+        return static_cast<std::uint64_t>(weight + collation_detail::zero_weight_byte);
+    unsigned char first[1];
+    collation_detail::write_weights_from(line, line_weighing::utf8, cursor, first, 1);
+    return first[0];
+}
+
+// Whether the member, whose walk with the lead stopped at `walk` short of
+// the place that the others are walked to, ends soon behind it and parts
+// from the lead at the lead's next weight from there.  The weights before
+// agree, and every member that goes on with the lead further has the lead's
+// weight there, so the member's own weight sorts it against them all, and
+// its weights from there against those that part at the same place.  Its
+// head is then set to that, and it is ended: in its first number (the
+// others' is 1 << 62) `at`, how far along the leads it parts, below the
+// lead, and the other way round above it; then its own weights, all of
+// them.  A member with more left cuts the walks back as before: where many
+// part at one place, weighing them all there parts them at once.  `known`
+// holds the lead's weight at a place.
+bool ranking::set_apart_if_ended(member& m, const shared_walk& walk, const member& lead,
+                                 lead_weight& known, std::uint64_t at) const {
+    const std::string_view rest = text(m).substr(walk.member);
+    const std::uint64_t nothing = by == rank_by::raw_bytes ? 0 : zero_weights;
+    const bool markup_only =
+        !walk.member_after_quote &&
+        (by == rank_by::raw_bytes
+             ? rest.empty()
+             : std::all_of(rest.begin(), rest.end(), [](char c) {
+                   return collation_detail::weightless_table[static_cast<unsigned char>(c)];
+               }));
+    member own{
+        {}, true, m.entry, {.position = walk.member, .after_quote = walk.member_after_quote}};
+    if (markup_only) {
+        own.head.fill(nothing);
+    } else {
+        if (rest.size() > soon) return false;
+        weigh_on(own);
+        if (!own.ended || own.head[2] != nothing || own.head[3] != nothing) return false;
+    }
+    // Behind the lead's cursor the walks stop where weighing starts afresh.
+    if (known.place != walk.lead)
+        known = {walk.lead, weight_at(lead, walk.lead == lead.cursor.position
+                                                ? lead.cursor
+                                                : weighing_cursor{.position = walk.lead})};
+    const std::uint64_t own_weight = own.head[0] >> 56;
+    if (own_weight == known.weight) return false;
+    constexpr std::uint64_t side = std::uint64_t{1} << 62;
+    m.head = {own_weight < known.weight ? at : 2 * side + (side - 1 - at), own.head[0], own.head[1],
+              0};
+    m.ended = true;
+    return true;
+}
+
 // Moves the cursors of `tied` over text that all of them weigh alike from
 // their cursors on (walk_weighing_alike; the bytes as they are, for the
 // bytes' order): the weights before the cursors still agree.  The probe
 // doubles while it pays and stops once it does not, so comparing costs no
 // more than about twice what it passes over, and a level's weighing
-// besides.  `walks` is room for its findings.
+// besides.  A member that ends on the way, parting from the lead, is set
+// apart (set_apart_if_ended) rather than holding the others back, and where
+// the lead ends, a longer member leads on: lines each the beginning of the
+// next part in one pass.  Returns how many were set apart, moved to the end
+// of `tied` with their heads set.  `walks` is room for its findings.
 //
 // Each probe is a pass over every member's line, and each pass takes up
 // every line again where reading memory costs most: lines that share some
@@ -818,15 +901,18 @@ void ranking::walk_along_notations(std::span<const member> tied, std::size_t lea
 // probe from a head's length again: no line is walked so in vain twice.
 constexpr std::size_t smallest_guessed_group = 16;
 constexpr std::size_t members_along_notations = 8;
-void ranking::skip_shared_text(std::span<member> tied, std::vector<shared_walk>& walks,
-                               lead_gathering& gathering, bool& guess_probe) const {
+std::size_t ranking::skip_shared_text(std::span<member> tied, std::vector<shared_walk>& walks,
+                                      lead_gathering& gathering, bool& guess_probe) const {
     const member& lead = tied[0];
     for (const member& m : tied) {
-        if (m.cursor.taken != 0) return;
+        if (m.cursor.taken != 0) return 0;
     }
-    const std::string_view lead_text = text(lead);
-    if (by == rank_by::utf8 && collation_detail::looks_back(lead_text.substr(lead.cursor.position)))
-        return;
+    std::string_view lead_text = text(lead);
+    auto looks_back = [&] {
+        return by == rank_by::utf8 &&
+               collation_detail::looks_back(lead_text.substr(lead.cursor.position));
+    };
+    if (looks_back()) return 0;
     auto walk = [&](const member& m, std::size_t lead_end) -> shared_walk {
         const std::string_view other = text(m);
         if (by == rank_by::plain)
@@ -864,65 +950,110 @@ void ranking::skip_shared_text(std::span<member> tied, std::vector<shared_walk>&
     }
     const bool guessed = first_probe > head_length;
     if (guessed) guess_probe = false;  // until the first probe pays
-    // Many members by bytes are walked along the lead's notation sites
-    // together; where the lead's cursor stands behind a double quote, each
-    // is walked alone.
-    const bool along_notations =
-        by == rank_by::plain && tied.size() >= members_along_notations && !lead.cursor.after_quote;
     // Each member is walked to the lead's last fresh place in the probe,
-    // which moves back when a member agrees less far; only a member walked
-    // to a later one than the last is walked again.
+    // which moves back when a member agrees less far but for one that parts;
+    // only a member walked to a later one than the last is walked again.
     constexpr std::size_t asked_ahead = 1024;
-    for (std::size_t probe = first_probe;; probe *= 2) {
+    std::size_t walked = tied.size();  // the members still walked: the others are set apart
+    lead_weight known;
+    // Where the walks stand along the leads, for the members set apart: the
+    // place of the lead's text at `origin` is `passed_before` along them.
+    std::uint64_t passed_before = 0;
+    std::size_t origin = lead.cursor.position;
+    for (std::size_t probe = first_probe; walked > 1; probe *= 2) {
         const std::size_t start = lead.cursor.position;
         const std::size_t window_end = std::min(lead_text.size(), start + probe);
         std::size_t fresh = last_fresh_place(lead_text, start, window_end, by);
-        if (fresh == start) return;
-        walks.resize(tied.size());  // each is written before it is read
+        if (fresh == start) break;
+        walks.resize(walked);  // each is written before it is read
         gathering.gathered = false;
         gathering.walks_start = start;
         gathering.chunked = false;
-        if (along_notations) {
+        bool cut = false;
+        bool cut_to_start = false;
+        // Whether the member's walk, which stopped short of `fresh`, moves
+        // the place back for all: false where it was set apart.
+        auto cuts = [&](std::size_t i) {
+            if (walks[i].lead >= fresh ||
+                set_apart_if_ended(tied[i], walks[i], lead, known,
+                                   passed_before + (walks[i].lead - origin)))
+                return false;
+            cut = true;
+            fresh = last_fresh_place(lead_text, start, walks[i].lead, by);
+            cut_to_start = fresh == start;
+            return true;
+        };
+        // Many members by bytes are walked along the lead's notation sites
+        // together; where the lead's cursor stands behind a double quote, each
+        // is walked alone.
+        const std::span<member> going = tied.first(walked);
+        if (by == rank_by::plain && walked >= members_along_notations && !lead.cursor.after_quote) {
             const std::size_t walked_to = fresh;
-            walk_along_notations(tied, fresh, false, walks, gathering);
-            for (std::size_t i = 1; i < tied.size(); ++i) {
-                if (walks[i].lead < fresh) {
-                    fresh = last_fresh_place(lead_text, start, walks[i].lead, by);
-                    if (fresh == start) return;
-                }
-            }
-            if (fresh < walked_to) walk_along_notations(tied, fresh, true, walks, gathering);
+            walk_along_notations(going, fresh, false, walks, gathering);
+            for (std::size_t i = 1; i < walked && !cut_to_start; ++i) cuts(i);
+            if (cut_to_start) break;
+            if (fresh < walked_to) walk_along_notations(going, fresh, true, walks, gathering);
         } else {
-            for (std::size_t i = 1; i < tied.size(); ++i) {
+            for (std::size_t i = 1; i < walked; ++i) {
                 // The members lie apart in memory: each walk would first wait
                 // for its member's bytes.  No more than the probe is asked
                 // for, where many short walks go over text already at hand.
-                if (i + 2 < tied.size()) {
+                if (i + 2 < walked) {
                     const std::string_view ahead =
                         text(tied[i + 2]).substr(tied[i + 2].cursor.position);
                     ask_for_bytes(ahead.data(),
                                   std::min({ahead.size(), asked_ahead, fresh - start}));
                 }
                 walks[i] = walk(tied[i], fresh);
-                if (walks[i].lead < fresh) {
-                    fresh = last_fresh_place(lead_text, start, walks[i].lead, by);
-                    if (fresh == start) return;
-                }
+                if (cuts(i) && cut_to_start) break;
             }
-            for (std::size_t i = 1; i < tied.size(); ++i) {
-                if (walks[i].lead == fresh) continue;
-                walks[i] = walk(tied[i], fresh);
-            }
+            if (cut_to_start) break;
         }
-        for (std::size_t i = 1; i < tied.size(); ++i) assert(walks[i].lead == fresh);
+        // Those that part before the place are set apart; every other stands
+        // at it or beyond.
+        for (std::size_t i = 1; i < walked;) {
+            if (walks[i].lead < fresh) {
+                tied[i].cursor = {.position = walks[i].member,
+                                  .after_quote = walks[i].member_after_quote};
+                --walked;
+                std::swap(tied[i], tied[walked]);
+                std::swap(walks[i], walks[walked]);
+                continue;
+            }
+            if (walks[i].lead != fresh) {
+                walks[i] = walk(tied[i], fresh);
+                assert(walks[i].lead == fresh);
+            }
+            ++i;
+        }
         const std::size_t passed = fresh - start;
         tied[0].cursor = {.position = fresh};
-        for (std::size_t i = 1; i < tied.size(); ++i)
+        if (guessed && passed >= probe / 2) guess_probe = true;
+        // Where the lead has no place left to walk to, the member with the
+        // most text left, if any has more, leads on from where all agree.
+        const bool lead_ends = !cut && window_end == lead_text.size();
+        std::size_t longest = 0;
+        std::size_t most_left = lead_text.size() - fresh;
+        for (std::size_t i = 1; i < walked; ++i) {
             tied[i].cursor = {.position = walks[i].member,
                               .after_quote = walks[i].member_after_quote};
-        if (passed < probe / 2) return;
-        if (guessed) guess_probe = true;
+            if (lead_ends && text(tied[i]).size() - walks[i].member > most_left) {
+                most_left = text(tied[i]).size() - walks[i].member;
+                longest = i;
+            }
+        }
+        if (longest != 0) {
+            passed_before += fresh - origin;
+            std::swap(tied[0], tied[longest]);
+            origin = lead.cursor.position;
+            lead_text = text(lead);
+            known = {};
+            if (looks_back()) break;
+            continue;
+        }
+        if (passed < probe / 2) break;
     }
+    return tied.size() - walked;
 }
 
 // Sorts members by their heads.  A group that parts one member at a level
@@ -940,6 +1071,20 @@ void sort_by_heads(std::span<member> members) {
         std::partition(below, members.end(), [&](const member& m) { return m.head == pivot; });
     std::sort(members.begin(), below, head_less);
     std::sort(above, members.end(), head_less);
+}
+
+// Sorts members set apart on a walk (set_apart_if_ended) around those that
+// go on, whose heads' first number is `going_on`: where they were set apart
+// one after another along the lead, they stand sorted.
+void sort_set_apart(std::span<member> members, std::uint64_t going_on) {
+    auto below = std::partition(members.begin(), members.end(),
+                                [&](const member& m) { return m.head[0] < going_on; });
+    auto above = std::partition(below, members.end(),
+                                [&](const member& m) { return m.head[0] == going_on; });
+    if (!std::is_sorted(members.begin(), below, head_less))
+        std::sort(members.begin(), below, head_less);
+    if (!std::is_sorted(above, members.end(), head_less))
+        std::sort(above, members.end(), head_less);
 }
 
 // Marks in `starts_new` where a run of equal heads begins among the sorted
@@ -1023,7 +1168,20 @@ void ranking::order_tied(std::span<member> members, std::vector<char>& starts_ne
             continue;
         }
         bool guess_probe = group.guess_probe;
-        if (by != rank_by::reading) skip_shared_text(tied, walks, gathering, guess_probe);
+        if (by != rank_by::reading) {
+            const std::size_t set_apart = skip_shared_text(tied, walks, gathering, guess_probe);
+            if (set_apart > 0) {
+                // The others go on together, between those set apart.
+                const std::array<std::uint64_t, 4> going_on = {std::uint64_t{1} << 62, 0, 0, 0};
+                for (member& m : tied.first(tied.size() - set_apart)) {
+                    m.head = going_on;
+                    m.ended = false;
+                }
+                sort_set_apart(tied, going_on[0]);
+                split_into_runs(tied, group.first, starts_new, pending, false, false, guess_probe);
+                continue;
+            }
+        }
         for (member& m : tied) weigh_on(m);
         bool all_same = std::all_of(tied.begin(), tied.end(),
                                     [&](const member& m) { return same_head(m, tied[0]); });

@@ -144,6 +144,58 @@ TEST(RankEntries, LinesThatPartOneByOne) {
     expect_ranked(marked, rank_by::plain);
 }
 
+// Lines that are each the beginning of a longer one, parted in one pass by
+// where they end: cut anywhere in one text, before a byte from 128 up (which
+// weighs below a line's end by bytes), inside an umlaut's notation, behind
+// markup that weighs nothing or a double quote; some cut at the same place,
+// or with markup put behind, most with markup put in, so that the lines
+// hold the text's weights at other places, and a few that part from the
+// text on the way.
+TEST(RankEntries, BeginningsOfOneText) {
+    const std::vector<std::string> pieces = {
+        "a",    "b", "Die ", "\\\"u", "\"u", "\"s",  "\"",       "{}",           "\\em ", "\x80",
+        "\xff", "ü", "ß",    "~",     "-",   "1848", "\xcc\x88", "\xe2\x80\x93", "Д",     "@"};
+    std::mt19937 random(4040);
+    for (int round = 0; round < 30; ++round) {
+        std::string text;
+        for (std::size_t length = 40 + random() % 1200; text.size() < length;)
+            text += pieces[random() % pieces.size()];
+        table lines = {text};
+        for (int i = 0; i < 40; ++i) {
+            std::string line = text.substr(0, random() % (text.size() + 1));
+            const unsigned pick = random() % 8;
+            if (pick == 0) line += "{}";
+            if (pick == 1) line += pieces[random() % pieces.size()];
+            if (pick == 2) line = lines[random() % lines.size()];
+            if (pick >= 3) line.insert(random() % (line.size() + 1), pick == 3 ? "{}" : " - ~");
+            lines.push_back(line);
+        }
+        // Shortest first, and shuffled: the walks' first lead ends early or
+        // late.
+        std::sort(lines.begin(), lines.end(),
+                  [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
+        for (int order = 0; order < 2; ++order) {
+            for (rank_by by : {rank_by::plain, rank_by::utf8, rank_by::raw_bytes, rank_by::reading})
+                expect_ranked(lines, by);
+            std::shuffle(lines.begin(), lines.end(), random);
+        }
+    }
+    // A line that ends where a level of heads left the longer one behind a
+    // double quote, whose mark weighs as e there; by itself a byte from 128
+    // up would weigh below the end.  The third line, with much left where it
+    // parts, stops the walk before that level.
+    const std::string shared(40, 'p');
+    const std::string quoted = shared + std::string(31, 'q');
+    const std::string stops = shared + std::string(20, 'x');
+    expect_ranked({quoted + "\"\x80zzzz", quoted + "\x80", stops}, rank_by::plain);
+    expect_ranked({quoted + "\x80", quoted + "\"\x80zzzz", stops}, rank_by::plain);
+    // Under -u, a line that ends where the longer goes on with a double
+    // quote before a combining diaeresis, which the bytes alone do not weigh.
+    const table diaeresis = {shared, shared + "\"\xcc\x88\"\x9fs"};
+    expect_ranked(diaeresis, rank_by::utf8);
+    expect_ranked({diaeresis[1], diaeresis[0]}, rank_by::utf8);
+}
+
 // Lines that weigh alike far but differ in their markup every few bytes,
 // so that walking them gathers their weighted bytes in chunks: parting at
 // and around a chunk's border, at their ends, and beyond the stretch of the

@@ -115,15 +115,14 @@ TEST(WeighingWork, BoundedByTheSizeOnTiesThatPartOneByOne) {
     }
 }
 
-// Under -d, lines each the beginning of the next are parted in one level
-// from the longest; and one text with its umlauts and sharp s written in
-// several notations at random, the i-th line with «Strasse» or «Strase»
-// at nine places as the bits of i say, is walked about once: each level
-// that parts a group from a lead walks each member on from where it
-// stopped, and a group whose heads part nothing after a parting is parted
-// again at once.  Both read each character about once; what the parting
-// saves is levels, at each of which every member of a group is weighed or
-// walked.
+// Lines each the beginning of the next are parted in one level from the
+// longest: under -d by where each parts from it, by bytes and under -u
+// where each ends on the walk with it.  And under -d one text with its umlauts and sharp s written
+// in several notations at random, the i-th line with «Strasse» or «Strase» at nine places as the
+// bits of i say, is walked about once: each level that parts a group from a lead walks each member
+// on from where it stopped, and a group whose heads part nothing after a parting is parted again at
+// once.  Both read each character about once; what the parting saves is levels, at each of which
+// every member of a group is weighed or walked.
 TEST(WeighingWork, ReadingPartsAtOnce) {
     const std::size_t count = 400;
     table nested;
@@ -147,17 +146,20 @@ TEST(WeighingWork, ReadingPartsAtOnce) {
         notations.push_back(text + "}");
     }
     // Levels of members: heads at every level would weigh the nested lines
-    // for about count * count / 4 of them, the notations for about 9 each.
+    // for about count * count / 2 of them, the notations for about 9 each.
     const struct {
         const char* name;
         const table& lines;
+        rank_by by;
         std::size_t levels_each;
     } cases[] = {
-        {"nested prefixes", nested, 2},
-        {"notations at random", notations, 7},
+        {"nested prefixes", nested, rank_by::reading, 2},
+        {"nested prefixes by bytes", nested, rank_by::plain, 2},
+        {"nested prefixes under -u", nested, rank_by::utf8, 2},
+        {"notations at random", notations, rank_by::reading, 7},
     };
     for (const auto& test : cases) {
-        work counted = rank_and_count(test.lines, rank_by::reading, in_order(count));
+        work counted = rank_and_count(test.lines, test.by, in_order(count));
         EXPECT_LE(counted.characters, 3 * counted.size / 2)
             << test.name << ": " << counted.characters << " characters for " << counted.size;
         EXPECT_LE(counted.levels, test.levels_each * count)
