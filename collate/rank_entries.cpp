@@ -299,6 +299,17 @@ std::size_t pass_weighted(std::string_view text, std::size_t at, std::size_t end
     }
 }
 
+// The first byte from 128 up in `text` from `from` on, or `end`.
+std::size_t find_upper_byte(std::string_view text, std::size_t from, std::size_t end) {
+    for (; end - from >= 8; from += 8) {
+        const std::uint64_t marks =
+            collation_detail::load_block(text.data() + from) & collation_detail::top_bits;
+        if (marks != 0) return from + collation_detail::bytes_before_mark(marks);
+    }
+    while (from < end && static_cast<unsigned char>(text[from]) < 0x80) ++from;
+    return from;
+}
+
 // The lead's weighted bytes over the start of a walk's stretch, gathered
 // once for all the members walked with it there, and where each stands.
 // Held to a bounded stretch; the walks gather the lead's text behind it.
@@ -315,6 +326,26 @@ struct lead_gathering {
     // walked along them.
     collation_detail::lead_notations notations;
     std::vector<collation_detail::notation_walker> walkers;
+    // Under -u: the first byte from 128 up that a walk found in a lead,
+    // searched for from `upper_from` to `upper_end`, for the walks of the
+    // other members with the same lead.
+    const char* upper_lead = nullptr;
+    std::size_t upper_from = 0;
+    std::size_t upper_end = 0;
+    std::size_t upper_at = 0;
+
+    // The first byte from 128 up in the lead's text from `at` on, or `end`.
+    std::size_t find_upper(std::string_view text, std::size_t at, std::size_t end) {
+        const bool known = upper_lead == text.data() && upper_from <= at && at <= upper_at &&
+                           (upper_at < upper_end || end <= upper_end);
+        if (!known) {
+            upper_lead = text.data();
+            upper_from = at;
+            upper_end = end;
+            upper_at = find_upper_byte(text, at, end);
+        }
+        return std::min(upper_at, end);
+    }
 
     void gather(std::string_view text, std::size_t start, std::size_t stop) {
         stop = std::min(stop, start + most);
@@ -619,6 +650,8 @@ shared_walk walk_on_weighing_alike(std::string_view lead_text, const weighing_cu
     bool clean = !agreed.lead_quote && !agreed.other_quote;
     std::size_t weighed = 0;
     int markup_passes = 0;
+    // Under -u: the lead's text from `l` up to here is below 128, once found.
+    std::size_t plain_end = l;
     bool going = true;
     if (agreed.lead_quote != agreed.other_quote) {
         going = weigh_past(lead, lead_end, other, agreed, l, utf8, weighed);
@@ -659,12 +692,19 @@ shared_walk walk_on_weighing_alike(std::string_view lead_text, const weighing_cu
                 while (collation_detail::weightless_table[other[m]]) ++m;
                 // Where markup stands between nearly every two weighted bytes,
                 // in other places in each, they are compared in chunks.
-                if (!utf8 &&
-                    (gathering.chunked || ++markup_passes == markup_passes_before_chunks)) {
-                    clean = pass_markup_in_chunks(lead_text, l, lead_end, other_text, m, agreed,
-                                                  gathering);
-                    markup_passes = 0;
-                    continue;
+                // Under -u only over the lead's text below 128, which is its
+                // own form: the member's weighted bytes that agree with it are
+                // the same, and its markup is below 128 too.
+                if (gathering.chunked || ++markup_passes == markup_passes_before_chunks) {
+                    if (utf8 && plain_end <= l)
+                        plain_end = gathering.find_upper(lead_text, l, lead_end);
+                    const std::size_t chunks_end = utf8 ? plain_end : lead_end;
+                    if (chunks_end > l) {
+                        clean = pass_markup_in_chunks(lead_text, l, chunks_end, other_text, m,
+                                                      agreed, gathering);
+                        markup_passes = 0;
+                        continue;
+                    }
                 }
                 lead_byte = lead[l];
                 other_byte = other[m];

@@ -326,6 +326,7 @@ inline void weigh_known_forms(form_weights<exact>& form, const unsigned char*& p
                 position += i;
                 break;
             }
+            const unsigned char* const block_weights = form.next;
             for (std::size_t i = 0; i < plain; ++i) {
                 const plain_weighing& weighing = plain_weighings[position[i]];
                 *form.next = weighing.weight_byte;
@@ -333,6 +334,12 @@ inline void weigh_known_forms(form_weights<exact>& form, const unsigned char*& p
             }
             position += plain;
             if (plain < 8) break;
+            // Behind eight weightless bytes, a run of the last of them, as
+            // of braces, is passed eight bytes at a time.
+            if (form.next == block_weights) {
+                const std::uint64_t run = 0x0101010101010101u * position[-1];
+                while (end - position >= 8 && load_block(position) == run) position += 8;
+            }
         }
         while (end - position >= 2 && room_end - form.next >= (exact ? 2 : 1)) {
             const two_byte_form* character = two_byte_forms.find(position);

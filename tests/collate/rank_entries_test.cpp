@@ -228,6 +228,7 @@ TEST(RankEntries, MarkupBetweenTheWeightedBytes) {
         for (int copy = 0; copy < 3; ++copy) lines.push_back(marked(text));
         lines.push_back(marked(text.substr(0, length - 1)));
         expect_ranked(lines, rank_by::plain);
+        expect_ranked(lines, rank_by::utf8);
     }
 
     table runs;
@@ -331,18 +332,25 @@ TEST(RankEntries, NotationVariantsWalkedTogether) {
     }
 }
 
-// One text with markup put in after nearly every character, at other places
-// in each line, and a quote or an umlaut now and then, then a double quote
-// and what may follow it: the walk over it compares chunks of weighted
-// bytes, and goes on behind them.
+// One text with markup put in after nearly every byte, at other places in
+// each line, and a quote or an umlaut now and then, then a double quote and
+// what may follow it: the walk over it compares chunks of weighted bytes,
+// and goes on behind them.  Under -u also UTF-8 letters, a decomposed umlaut
+// and a letter without a form of its own, which markup put in between their
+// bytes makes other characters: no chunk may pass them.
 TEST(RankEntries, MarkupAtOtherPlacesInEachLine) {
     const std::vector<std::string> markup = {"", " ", "~", "-", "\\ ", "'", "@", "{}"};
+    const std::vector<std::string> upper = {"\xC3\xBC", "u\xCC\x88", "\xD0\x96", "\xE2\x80\x93"};
     std::mt19937 random(4800);
-    for (int round = 0; round < 30; ++round) {
+    for (int round = 0; round < 60; ++round) {
+        const bool utf8 = round % 2 == 1;
         std::string text;
         for (std::size_t length = 40 + random() % 400; text.size() < length;) {
             const unsigned pick = random() % 30;
-            text += pick == 0 ? "\"a" : pick == 1 ? "\"" : std::string(1, 'a' + random() % 26);
+            text += pick == 0           ? "\"a"
+                    : pick == 1         ? "\""
+                    : pick == 2 && utf8 ? upper[random() % upper.size()]
+                                        : std::string(1, 'a' + random() % 26);
         }
         table lines;
         for (int i = 0; i < 12; ++i) {
@@ -357,9 +365,9 @@ TEST(RankEntries, MarkupAtOtherPlacesInEachLine) {
             line.resize(line.size() - random() % 8);
             lines.push_back(line);
         }
-        expect_ranked(lines, rank_by::plain);
-        for (std::size_t i = 1; i < lines.size(); ++i)
-            expect_ranked({lines[0], lines[i]}, rank_by::plain);
+        const rank_by by = utf8 ? rank_by::utf8 : rank_by::plain;
+        expect_ranked(lines, by);
+        for (std::size_t i = 1; i < lines.size(); ++i) expect_ranked({lines[0], lines[i]}, by);
     }
 }
 
