@@ -9,9 +9,9 @@ and prints the figures that the targets name:
 - the cost of a named output apart: a new one and one replacing an existing
   file, each flushed to the disk before it takes its place;
 - every input's cost per byte against a typical-shaped input under the same
-  option: the small typical one, or for inputs of 10 MB and more one of the
-  same size (an input smaller than the typical one is held to the typical
-  one's time);
+  option: the small typical one (an input smaller than it is held to its
+  time, since starting the process is most of what small inputs cost), or
+  for inputs of 10 MB and more one of about the same size, byte for byte;
 - -u on a bibliography typed as UTF-8 against the same one in TeX notation;
 - -d against no options on the typical bibliography, and every input under
   -d against the typical one under -d;
@@ -154,7 +154,10 @@ def measure(kalmunex, directory, cases, rounds, tools):
     return times
 
 
-def report(kalmunex, directory, cases, times, tools):
+def report(kalmunex, directory, cases, times, tools, by_bytes=False):
+    """`by_bytes`: every input held to its typical one byte for byte; otherwise
+    one smaller than its typical one is held to the typical one's time, where
+    starting the process is most of the cost."""
     size = {name: os.path.getsize(os.path.join(directory, source + ".mvt"))
             for name, source, _, _ in cases}
     median = {key: statistics.median(values) for key, values in times.items()}
@@ -166,7 +169,8 @@ def report(kalmunex, directory, cases, times, tools):
     for name, source, options, typical in cases:
         k = median[(name, "kalmunex")]
         held_to = median[(typical, "kalmunex")]
-        per_byte = (k / held_to) / max(size[name] / size[typical], 1.0)
+        ratio = size[name] / size[typical]
+        per_byte = (k / held_to) / (ratio if by_bytes else max(ratio, 1.0))
         path = os.path.join(directory, source + ".mvt")
         peak = peak_memory_kib([kalmunex] + options + [path, os.path.join(directory, "out.txt")])
         row = [name, "%.0f" % (size[name] / 1024), cell(times[(name, "kalmunex")])]
@@ -213,7 +217,7 @@ def main(kalmunex, directory, rounds, large_rounds):
         return
     print()
     times = measure(kalmunex, directory, LARGE, large_rounds, {})
-    median, size = report(kalmunex, directory, LARGE, times, {})
+    median, size = report(kalmunex, directory, LARGE, times, {}, by_bytes=True)
     print("\n%d rounds, interleaved; milliseconds, median (min-max)." % large_rounds)
     small = median[("typical-3k", "kalmunex")] / size["typical-3k"]
     large = median[("typical-30k", "kalmunex")] / size["typical-30k"]
