@@ -169,13 +169,23 @@ std::string_view author_part(std::string_view entry) {
 struct spelled_author {
     std::size_t end = differs;
     std::string spelled;
+    bool has_groups = false;  // the spelled author has author groups of its own
 };
 
 spelled_author spell_author(std::string_view entry) {
     std::string_view author = author_part(entry);
     if (author.empty()) return {};
     constexpr int author_group_depth = 2;
-    return {author.size() - 1, spell_as_read(author, author_group_depth)};
+    spelled_author spelled{author.size() - 1, spell_as_read(author, author_group_depth)};
+    spelled.has_groups = find_author_end(spelled.spelled) != spelled.spelled.size();
+    return spelled;
+}
+
+// Whether `previous` begins with the bytes of `entry` through `end`, where
+// the entry's author groups end: its author is then the same text.
+bool has_same_author_bytes(std::string_view entry, std::string_view previous, std::size_t end) {
+    return end != differs && previous.size() > end &&
+           shared_length(entry.data(), previous.data(), end + 1) == end + 1;
 }
 
 // Under -d: where the entry's author groups end when both authors, spelled
@@ -207,7 +217,11 @@ void replace_repeated_authors(std::vector<std::span<char>>& entries, bool as_rea
             ask_for_bytes(entries[slot - 2].data(),
                           std::min(entries[slot - 2].size(), asked_ahead));
         std::size_t author_end = differs;
-        if (as_read) {
+        if (as_read && has_same_author_bytes(entry, previous, spelled.end)) {
+            // Spelled alike, as the entry's spelling stands for the previous
+            // one's too: the same author where the spelling has its groups.
+            author_end = spelled.has_groups ? spelled.end : differs;
+        } else if (as_read) {
             spelled_author spelled_previous = spell_author(previous);
             author_end = same_author_as_read(spelled, spelled_previous);
             spelled = std::move(spelled_previous);
