@@ -189,11 +189,16 @@ bool has_same_author_bytes(std::string_view entry, std::string_view previous, st
 }
 
 // Under -d: where the entry's author groups end when both authors, spelled
-// as read, agree as same_author compares; else npos.
-std::size_t same_author_as_read(const spelled_author& entry, const spelled_author& previous) {
-    if (entry.end == differs || previous.end == differs) return differs;
-    author_memory unknown;
-    if (same_author(entry.spelled, previous.spelled, unknown) == differs) return differs;
+// as read, agree as same_author compares; else npos.  `memory` is what is
+// known of the entry's spelling, and becomes what is known of the previous
+// one's, as same_author keeps it.
+std::size_t same_author_as_read(const spelled_author& entry, const spelled_author& previous,
+                                author_memory& memory) {
+    if (entry.end == differs || previous.end == differs) {
+        memory.end = differs;
+        return differs;
+    }
+    if (same_author(entry.spelled, previous.spelled, memory) == differs) return differs;
     return entry.end;
 }
 
@@ -206,7 +211,7 @@ void replace_repeated_authors(std::vector<std::span<char>>& entries, bool as_rea
     // stood before any replacement.
     author_memory memory;
     // Under -d each author is spelled once, as the previous entry's, and
-    // then compared again as the entry's.
+    // then compared again as the entry's; `memory` is then of the spellings.
     spelled_author spelled;
     if (as_read && entries.size() > 1) spelled = spell_author(text(entries.back()));
     for (std::size_t slot = entries.size(); slot-- > 1;) {
@@ -223,7 +228,7 @@ void replace_repeated_authors(std::vector<std::span<char>>& entries, bool as_rea
             author_end = spelled.has_groups ? spelled.end : differs;
         } else if (as_read) {
             spelled_author spelled_previous = spell_author(previous);
-            author_end = same_author_as_read(spelled, spelled_previous);
+            author_end = same_author_as_read(spelled, spelled_previous, memory);
             spelled = std::move(spelled_previous);
         } else {
             author_end = same_author(entry, previous, memory);
