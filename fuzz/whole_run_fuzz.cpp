@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The stages of a run on arbitrary input bytes: read, sort (under -u when the
-// first byte has bit 1 set), strip the keys, replace repeated authors (under
-// -K, bit 0), write.
+// first byte has bit 1 set, under -d when it has bit 2 but not bit 1), strip
+// the keys, replace repeated authors (under -K, bit 0; as read under -d),
+// write.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -30,7 +31,10 @@ std::FILE* stream_holding(std::string_view bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     bool replace_authors = data[0] & 1;
-    line_weighing weighing = data[0] & 2 ? line_weighing::utf8 : line_weighing::plain;
+    line_weighing weighing = data[0] & 2   ? line_weighing::utf8
+                             : data[0] & 4 ? line_weighing::reading
+                                           : line_weighing::plain;
+    const bool as_read = weighing == line_weighing::reading;
     const std::string expanded = expand_runs(data + 1, size - 1);
     std::string_view input = expanded;
 
@@ -51,7 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     sort_entries_in_german_order(entries, weighing);
     // The entries read may be views into the input as read: the models
     // compare their texts.
-    line_comparison compare = weighing == line_weighing::utf8 ? compare_utf8_lines : compare_lines;
+    line_comparison compare = weighing == line_weighing::utf8 ? compare_utf8_lines
+                              : as_read                       ? compare_reading_lines
+                                                              : compare_lines;
     const std::vector<std::string> sorted = texts_of(entries);
     for (std::size_t i = 1; i < sorted.size(); ++i)
         require(compare(sorted[i - 1].c_str(), sorted[i].c_str()) <= 0);
@@ -61,8 +67,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(texts_of(entries) == stripped_plainly);
     if (replace_authors) {
         std::vector<std::string> replaced_plainly = texts_of(entries);
-        replace_authors_plainly(replaced_plainly);
-        replace_repeated_authors(entries);
+        if (as_read) {
+            replace_authors_as_read_plainly(replaced_plainly);
+        } else {
+            replace_authors_plainly(replaced_plainly);
+        }
+        replace_repeated_authors(entries, as_read);
         require(texts_of(entries) == replaced_plainly);
     }
 

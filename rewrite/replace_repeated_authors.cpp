@@ -169,21 +169,36 @@ std::string_view author_part(std::string_view entry) {
 struct spelled_author {
     std::size_t end = differs;
     std::string spelled;
+    bool has_groups = false;  // the spelled author has author groups of its own
 };
 
 spelled_author spell_author(std::string_view entry) {
     std::string_view author = author_part(entry);
     if (author.empty()) return {};
     constexpr int author_group_depth = 2;
-    return {author.size() - 1, spell_as_read(author, author_group_depth)};
+    spelled_author spelled{author.size() - 1, spell_as_read(author, author_group_depth)};
+    spelled.has_groups = find_author_end(spelled.spelled) != spelled.spelled.size();
+    return spelled;
+}
+
+// Whether `previous` begins with the bytes of `entry` through `end`, where
+// the entry's author groups end: its author is then the same text.
+bool has_same_author_bytes(std::string_view entry, std::string_view previous, std::size_t end) {
+    return end != differs && previous.size() > end &&
+           shared_length(entry.data(), previous.data(), end + 1) == end + 1;
 }
 
 // Under -d: where the entry's author groups end when both authors, spelled
-// as read, agree as same_author compares; else npos.
-std::size_t same_author_as_read(const spelled_author& entry, const spelled_author& previous) {
-    if (entry.end == differs || previous.end == differs) return differs;
-    author_memory unknown;
-    if (same_author(entry.spelled, previous.spelled, unknown) == differs) return differs;
+// as read, agree as same_author compares; else npos.  `memory` is what is
+// known of the entry's spelling, and becomes what is known of the previous
+// one's, as same_author keeps it.
+std::size_t same_author_as_read(const spelled_author& entry, const spelled_author& previous,
+                                author_memory& memory) {
+    if (entry.end == differs || previous.end == differs) {
+        memory.end = differs;
+        return differs;
+    }
+    if (same_author(entry.spelled, previous.spelled, memory) == differs) return differs;
     return entry.end;
 }
 
@@ -196,7 +211,7 @@ void replace_repeated_authors(std::vector<std::span<char>>& entries, bool as_rea
     // stood before any replacement.
     author_memory memory;
     // Under -d each author is spelled once, as the previous entry's, and
-    // then compared again as the entry's.
+    // then compared again as the entry's; `memory` is then of the spellings.
     spelled_author spelled;
     if (as_read && entries.size() > 1) spelled = spell_author(text(entries.back()));
     for (std::size_t slot = entries.size(); slot-- > 1;) {
@@ -207,9 +222,13 @@ void replace_repeated_authors(std::vector<std::span<char>>& entries, bool as_rea
             ask_for_bytes(entries[slot - 2].data(),
                           std::min(entries[slot - 2].size(), asked_ahead));
         std::size_t author_end = differs;
-        if (as_read) {
+        if (as_read && has_same_author_bytes(entry, previous, spelled.end)) {
+            // Spelled alike, as the entry's spelling stands for the previous
+            // one's too: the same author where the spelling has its groups.
+            author_end = spelled.has_groups ? spelled.end : differs;
+        } else if (as_read) {
             spelled_author spelled_previous = spell_author(previous);
-            author_end = same_author_as_read(spelled, spelled_previous);
+            author_end = same_author_as_read(spelled, spelled_previous, memory);
             spelled = std::move(spelled_previous);
         } else {
             author_end = same_author(entry, previous, memory);

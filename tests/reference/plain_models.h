@@ -43,41 +43,72 @@ inline std::string strip_keys_plainly(const std::string& entry) {
     return result;
 }
 
-// Repeated authors replaced by the walk and the comparison as the manual
-// states them, character by character.
-inline void replace_authors_plainly(std::vector<std::string>& entries) {
+// Where the author groups of `text` end: the second '}' after which the
+// brace depth is 1; npos where there is none.
+inline std::size_t find_second_group_end_plainly(const std::string& text) {
+    int depth = 0;
+    int ends = 0;
+    for (std::size_t position = 0; position < text.size(); ++position) {
+        if (text[position] == '{') ++depth;
+        if (text[position] == '}' && --depth == 1 && ++ends == 2) return position;
+    }
+    return std::string::npos;
+}
+
+// The comparison as the manual states it, character by character: the two
+// agree, with blank ' - @ \ ^ ` ~ left out, through the entry's second group
+// end.
+inline bool same_author_plainly(const std::string& entry, const std::string& previous) {
     auto neutral = [](char c) {
         return std::string_view(" '-@\\^`~").find(c) != std::string_view::npos;
     };
-    auto second_group_end = [](const std::string& text, std::size_t position, int& depth,
-                               int& ends) {
-        if (text[position] == '{') ++depth;
-        if (text[position] != '}') return false;
-        return --depth == 1 && ++ends == 2;
-    };
-    auto same_author = [&](const std::string& entry, const std::string& previous) {
-        std::size_t a = 0;
-        std::size_t b = 0;
-        int depth = 0;
-        int ends = 0;
-        for (;; ++a, ++b) {
-            while (a < entry.size() && neutral(entry[a])) ++a;
-            while (b < previous.size() && neutral(previous[b])) ++b;
-            if (a == entry.size() || b == previous.size()) return false;
-            if (entry[a] != previous[b]) return false;
-            if (second_group_end(entry, a, depth, ends)) return true;
-        }
-    };
+    std::size_t a = 0;
+    std::size_t b = 0;
+    int depth = 0;
+    int ends = 0;
+    for (;; ++a, ++b) {
+        while (a < entry.size() && neutral(entry[a])) ++a;
+        while (b < previous.size() && neutral(previous[b])) ++b;
+        if (a == entry.size() || b == previous.size()) return false;
+        if (entry[a] != previous[b]) return false;
+        if (entry[a] == '{') ++depth;
+        if (entry[a] == '}' && --depth == 1 && ++ends == 2) return true;
+    }
+}
+
+// The walk backwards over the entries, `same` telling whether an entry
+// repeats the author of the one before it, which then has its author groups
+// replaced.
+template <typename same_author_test>
+void replace_authors_walking(std::vector<std::string>& entries, same_author_test same) {
     for (std::size_t slot = entries.size(); slot-- > 1;) {
         const std::string& entry = entries[slot];
-        if (!same_author(entry, entries[slot - 1])) continue;
-        int depth = 0;
-        int ends = 0;
-        std::size_t end = 0;
-        while (!second_group_end(entry, end, depth, ends)) ++end;
+        if (!same(entry, entries[slot - 1])) continue;
+        std::size_t end = find_second_group_end_plainly(entry);
         std::size_t brace = entry.find('{');
         entries[slot] = entry.substr(0, brace + 1) + "\\Ikillname{}" + entry.substr(end + 1);
     }
+}
+
+// Repeated authors replaced by the walk and the comparison as the manual
+// states them, character by character.
+inline void replace_authors_plainly(std::vector<std::string>& entries) {
+    replace_authors_walking(entries, same_author_plainly);
+}
+
+// Under -d: the text through each entry's author groups spelled as read
+// (the author groups' braces kept), and the two spellings compared as
+// above; an entry or a predecessor without author groups repeats nothing.
+inline void replace_authors_as_read_plainly(std::vector<std::string>& entries) {
+    auto spelled_author = [](const std::string& entry) {
+        return spell_as_read(
+            std::string_view(entry).substr(0, find_second_group_end_plainly(entry) + 1), 2);
+    };
+    replace_authors_walking(entries, [&](const std::string& entry, const std::string& previous) {
+        return find_second_group_end_plainly(entry) != std::string::npos &&
+               find_second_group_end_plainly(previous) != std::string::npos &&
+               same_author_plainly(spelled_author(entry), spelled_author(previous));
+    });
 }
 
 // Weight of every weighted character, the NUL included:

@@ -192,6 +192,25 @@ TEST(ReplaceRepeatedAuthors, AsReadUnderD) {
         {"{{Meier}{H}}{B}", "{{Meier}{H}}{A}", "{\\Ikillname{}}{A}"},
         {"{{Meier}{H}}{B}", "{{Meier}H}{A}", "{{Meier}H}{A}"},
         {"{{Meier}{Hans}}", "{Meier}", "{Meier}"},
+        // The neutral characters are left out of the spellings, as without
+        // -d; a control blank is a blank.
+        {"{{M\\\"ul-ler}{Hans}}{B}", "{{M\"u@l`ler}{Hans}}{A}", "{\\Ikillname{}}{A}"},
+        {"{{de\\ Vries}{Jan}}{B}", "{{de  Vries}{Jan}}{A}", "{\\Ikillname{}}{A}"},
+        {"{{de\\ Vries}{Jan}}{B}", "{{deVries}{Jan}}{A}", "{\\Ikillname{}}{A}"},
+        // Braces of many letters count at any depth; a one-letter group
+        // deeper than the author groups is its letter.
+        {"{{{{Meier}}}{Hans}}{B}", "{{{{Meier}}}{Hans}}{A}", "{\\Ikillname{}}{A}"},
+        {"{{{{Meier}}}{Hans}}{B}", "{{{Meier}}{Hans}}{A}", "{{{Meier}}{Hans}}{A}"},
+        {"{{{M}eier}{Hans}}{B}", "{{Meier}{Hans}}{A}", "{\\Ikillname{}}{A}"},
+        // The text in front of the groups counts, spelled too.
+        {"\\F{{M\\\"uller}{H}}{B}", "\\F{{Müller}{H}}{A}", "\\F{\\Ikillname{}}{A}"},
+        {"\\F{{Meier}{H}}{B}", "\\E{{Meier}{H}}{A}", "\\E{{Meier}{H}}{A}"},
+        // The same bytes: an accent that takes up the first group leaves the
+        // spelling one group, so not even the same bytes repeat an author;
+        // an accent that makes no letter is spelled with an empty group,
+        // which then is the first.
+        {"{\\\"{a}{b}}{c}", "{\\\"{a}{b}}{d}", "{\\\"{a}{b}}{d}"},
+        {"{\\\"{M}{H}}{B}", "{\\\"{M}{H}}{A}", "{\\Ikillname{}}{A}"},
     };
     for (const author_case& test : cases) {
         table entries = {test.previous, test.entry};
