@@ -98,6 +98,34 @@ inline std::size_t bytes_before_mark(std::uint64_t marks) {
         return static_cast<std::size_t>(std::countl_zero(marks)) / 8;
 }
 
+// Where the last byte whose top bit `marks` has set stands among the eight,
+// in the order of memory; `marks` has one.
+inline std::size_t place_of_last_mark(std::uint64_t marks) {
+    if constexpr (std::endian::native == std::endian::little)
+        return static_cast<std::size_t>(63 - std::countl_zero(marks)) / 8;
+    else
+        return static_cast<std::size_t>(63 - std::countr_zero(marks)) / 8;
+}
+
+// Each mark of `marks` on the byte that follows it in memory; a mark on the
+// eighth byte goes.
+inline std::uint64_t marks_moved_to_next_bytes(std::uint64_t marks) {
+    if constexpr (std::endian::native == std::endian::little)
+        return marks << 8;
+    else
+        return marks >> 8;
+}
+
+// The top bits of the first `count` of the eight bytes, in the order of
+// memory; `count` at most 8.
+inline std::uint64_t marks_of_first_bytes(std::size_t count) {
+    if (count >= 8) return top_bits;
+    if constexpr (std::endian::native == std::endian::little)
+        return ((std::uint64_t{1} << (8 * count)) - 1) & top_bits;
+    else
+        return ~(~std::uint64_t{0} >> (8 * count)) & top_bits;
+}
+
 // collate.h's, which rewrite passes shared author text with too.
 using ::shared_length;
 

@@ -2,8 +2,10 @@
 #include "reading_order.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "byte_blocks.h"
@@ -227,26 +229,248 @@ struct name_start {
     std::size_t read;
 };
 
+// Eight bytes of a long first field of lower-case words and the markup
+// between them, read at once: what they show of the words, or false where
+// one of them is none of that.  Each is a piece of its own, a lower-case
+// letter, a blank, hyphen or tie, an apostrophe, a weightless @ ^ `, but a
+// control space, whose blank goes with it (none ends the block).
+struct word_block {
+    std::size_t size;          // 8, or 7 where the eighth is a backslash
+    std::uint64_t letters;     // the top bit of each letter
+    std::uint64_t word_ends;   // of each piece that ends a word
+    std::uint64_t out_of_run;  // of each byte that is no letter or plain blank
+};
+
+bool read_word_block(std::string_view line, std::size_t at, word_block& read) {
+    const std::uint64_t block = load_block(line.data() + at);
+    const std::uint64_t backslashes = bytes_that_are(block, '\\');
+    read.size = (backslashes & ~marks_of_first_bytes(7)) != 0 ? 7 : 8;
+    const std::uint64_t kept = marks_of_first_bytes(read.size);
+    const std::uint64_t blanks = bytes_that_are(block, ' ');
+    const std::uint64_t control_blanks = marks_moved_to_next_bytes(backslashes & kept);
+    if ((control_blanks & ~blanks) != 0) return false;
+    const std::uint64_t breaks =
+        bytes_that_are(block, '-') | bytes_that_are(block, '~') | bytes_that_are(block, '\'');
+    const std::uint64_t weightless =
+        bytes_that_are(block, '@') | bytes_that_are(block, '^') | bytes_that_are(block, '`');
+    read.letters = lower_case_letter_bytes(block) & kept;
+    if ((read.letters | blanks | breaks | weightless | backslashes | (top_bits & ~kept)) !=
+        top_bits)
+        return false;
+    read.word_ends = (blanks | breaks | backslashes) & kept;
+    read.out_of_run = kept & ~(read.letters | (blanks & ~control_blanks));
+    return true;
+}
+
+// What each byte can be in a long stretch of the first field that needs no
+// more than passing over: a stretch of lower-case words and their markup, or
+// the markup before the first weighed piece (braces, blanks, hyphens, ties
+// and the weightless signs but the backslash).
+inline constexpr unsigned char not_in_words = 1;
+inline constexpr unsigned char not_leading_markup = 2;
+
+constexpr std::array<unsigned char, 256> make_stretch_classes() {
+    std::array<unsigned char, 256> classes{};
+    classes.fill(not_in_words | not_leading_markup);
+    for (int letter = 'a'; letter <= 'z'; ++letter) classes[letter] = not_leading_markup;
+    for (unsigned char c : {' ', '-', '~', '\'', '@', '^', '`'}) classes[c] = 0;
+    classes['\\'] = not_leading_markup;
+    classes['{'] = classes['}'] = not_in_words;
+    return classes;
+}
+
+// The same for two bytes at once, which halves the look-ups of a block,
+// indexed by the two bytes as they load: two more bits tell whether the
+// second is a backslash and whether the first is a blank, and a backslash
+// that the blank of a control space does not follow in the pair is out of
+// the words.
+inline constexpr unsigned char ends_with_backslash = 4;
+inline constexpr unsigned char begins_with_blank = 8;
+
+constexpr std::size_t pair_of(unsigned char first, unsigned char second) {
+    return std::endian::native == std::endian::little ? first | second << 8 : first << 8 | second;
+}
+
+// A plain array, which a constant expression fills in fewer steps.
+struct pair_classes {
+    unsigned char of[65536];
+};
+
+constexpr pair_classes make_stretch_pair_classes() {
+    constexpr std::array<unsigned char, 256> byte_classes = make_stretch_classes();
+    unsigned char classes[256] = {};
+    for (std::size_t c = 0; c < 256; ++c) classes[c] = byte_classes[c];
+    pair_classes pairs{};
+    for (std::size_t pair = 0; pair < 65536; ++pair)
+        pairs.of[pair] = classes[pair & 0xFF] | classes[pair >> 8];
+    for (std::size_t other = 0; other < 256; ++other) {
+        const auto c = static_cast<unsigned char>(other);
+        if (c != ' ') pairs.of[pair_of('\\', c)] |= not_in_words;
+        pairs.of[pair_of(c, '\\')] |= ends_with_backslash;
+        pairs.of[pair_of(' ', c)] |= begins_with_blank;
+    }
+    return pairs;
+}
+
+constexpr pair_classes stretch_pair_classes = make_stretch_pair_classes();
+
+unsigned char classes_of_pair(const char* bytes) {
+    std::uint16_t pair;
+    std::memcpy(&pair, bytes, 2);
+    return stretch_pair_classes.of[pair];
+}
+
+inline constexpr std::array<unsigned char, 256> stretch_classes = make_stretch_classes();
+
+// The classes that one of the eight bytes of `block` is out of, through the
+// small table, which stays at hand for the start of every line.
+unsigned char classes_of_block(std::uint64_t block) {
+    unsigned char out = 0;
+    for (std::size_t i = 0; i < 8; ++i) out |= stretch_classes[(block >> (8 * i)) & 0xFF];
+    return out;
+}
+
+// Where the stretch of lower-case words and their markup from `at` ends, to
+// a block of eight bytes: a block belongs to it where each of its bytes
+// does and each backslash there is a control space.  The blocks follow each
+// other at eight bytes whatever they hold, so that the next can be looked at
+// before this one is; one can begin with the blank of a control space.
+std::size_t pass_words(std::string_view line, std::size_t at) {
+    const char* text = line.data();
+    while (at + 8 <= line.size()) {
+        const unsigned char first = classes_of_pair(text + at);
+        const unsigned char second = classes_of_pair(text + at + 2);
+        const unsigned char third = classes_of_pair(text + at + 4);
+        const unsigned char fourth = classes_of_pair(text + at + 6);
+        if (((first | second | third | fourth) & not_in_words) != 0) break;
+        // A backslash that ends a pair needs a blank to begin the next.
+        const unsigned char unmatched =
+            (first & ~(second >> 1)) | (second & ~(third >> 1)) | (third & ~(fourth >> 1));
+        if ((unmatched & ends_with_backslash) != 0) break;
+        if ((fourth & ends_with_backslash) != 0 && (at + 8 == line.size() || text[at + 8] != ' '))
+            break;
+        at += 8;
+    }
+    return at;
+}
+
+bool is_lower_case_letter(char c) {
+    return c >= 'a' && c <= 'z';
+}
+
+// Where the search reads on exactly after passing the stretch of lower-case
+// words and their markup from `from` to `at`: at the start of the run of
+// letters and blanks that holds the stretch's last letter, as all that the
+// search knows at the stretch's end follows from that letter and what comes
+// behind it; at `from` where that run reaches back to it, or no letter is
+// there.
+std::size_t find_last_run_start(std::string_view line, std::size_t from, std::size_t at) {
+    std::size_t start = at;
+    while (start > from && !is_lower_case_letter(line[start - 1])) --start;
+    if (start == from) return from;
+    for (--start; start > from; --start) {
+        const char c = line[start - 1];
+        const bool control_blank = c == ' ' && start - 1 > from && line[start - 2] == '\\';
+        if (!is_lower_case_letter(c) && (c != ' ' || control_blank)) return start;
+    }
+    return from;
+}
+
 name_start find_name_start(std::string_view line) {
     reader read{line, 0};
     bool weighed = false;        // a word that begins with a lower-case letter has come
     std::size_t prefix_end = 0;  // behind the last weighed piece, or in the markup after it
     bool word_ends = false;      // in the markup since the last weighed piece
     bool closed = false;         // the last brace there closes
+    // Over a run of lower-case letters and blanks the prefix's end moves on
+    // eight bytes at a time from where the run began, and byte by byte only
+    // over the rest of it: it can lie in the blanks behind the last letter.
+    constexpr std::size_t no_run = static_cast<std::size_t>(-1);
+    std::size_t run_from = no_run;
+    auto end_run = [&](std::size_t at) {
+        if (run_from == no_run) return;
+        if (at - run_from >= 8)
+            prefix_end = std::max(prefix_end, run_from + (at - run_from) / 8 * 8);
+        run_from = no_run;
+    };
+    std::size_t passed_to = 0;  // behind the last stretch passed over, and eight bytes on
     for (std::size_t at = 0; at < line.size();) {
         const auto c = static_cast<unsigned char>(line[at]);
-        if (weighed && at + 8 <= line.size()) {
-            // Eight bytes of lower-case letters and blanks at once, for a
-            // long first field of lower-case words.
-            const std::uint64_t block = load_block(line.data() + at);
-            const std::uint64_t letters = lower_case_letter_bytes(block);
-            if ((letters | bytes_that_are(block, ' ')) == top_bits) {
-                if (letters != 0) closed = false;
-                word_ends = line[at + 7] == ' ';
+        if (!weighed && at + 8 <= line.size() && !is_ascii_letter(c)) {
+            // Markup before the first weighed piece, and no letter of
+            // either case among the eight.
+            const std::uint64_t bytes = load_block(line.data() + at);
+            if (bytes == 0x7B7B7B7B7B7B7B7Bu ||  // eight braces that open
+                (lower_case_letter_bytes(bytes | 0x2020202020202020u) == 0 &&
+                 (classes_of_block(bytes) & not_leading_markup) == 0)) {
                 at += 8;
-                prefix_end = at;
                 continue;
             }
+        } else if (weighed && at + 8 <= line.size()) {
+            const std::uint64_t bytes = load_block(line.data() + at);
+            const std::uint64_t letters = lower_case_letter_bytes(bytes);
+            if ((letters | bytes_that_are(bytes, ' ')) == top_bits) {
+                // Blocks of lower-case letters and blanks, for a long first
+                // field of plain lower-case words.
+                if (run_from == no_run) run_from = at;
+                std::size_t last_letters_at = at;  // the last block with letters
+                std::uint64_t last_letters = letters;
+                for (at += 8; at + 8 <= line.size(); at += 8) {
+                    const std::uint64_t next = load_block(line.data() + at);
+                    const std::uint64_t next_letters = lower_case_letter_bytes(next);
+                    if ((next_letters | bytes_that_are(next, ' ')) != top_bits) break;
+                    if (next_letters != 0) {
+                        last_letters = next_letters;
+                        last_letters_at = at;
+                    }
+                }
+                if (last_letters != 0) {
+                    prefix_end = std::max(prefix_end,
+                                          last_letters_at + place_of_last_mark(last_letters) + 1);
+                    closed = false;
+                }
+                word_ends = line[at - 1] == ' ';
+                continue;
+            }
+            const std::size_t passed = at >= passed_to ? pass_words(line, at) : at;
+            if (passed > at) {
+                const std::size_t resume = find_last_run_start(line, at, passed);
+                if (resume > at) {
+                    // What came before the run is settled by the letter in it.
+                    run_from = no_run;
+                    closed = false;
+                }
+                passed_to = passed + 8;
+                at = resume;
+                continue;
+            }
+            word_block block;
+            if (read_word_block(line, at, block)) {
+                if (block.out_of_run == 0) {
+                    if (run_from == no_run) run_from = at;
+                } else {
+                    if (run_from == no_run && bytes_before_mark(block.out_of_run) > 0)
+                        run_from = at;
+                    end_run(at + bytes_before_mark(block.out_of_run));
+                    const std::size_t last = place_of_last_mark(block.out_of_run);
+                    if (last + 1 < block.size) run_from = at + last + 1;
+                }
+                if (block.letters != 0) {
+                    prefix_end = std::max(prefix_end, at + place_of_last_mark(block.letters) + 1);
+                    closed = false;
+                }
+                if ((block.letters | block.word_ends) != 0)
+                    word_ends = block.word_ends != 0 &&
+                                (block.letters == 0 || place_of_last_mark(block.word_ends) >
+                                                           place_of_last_mark(block.letters));
+                at += block.size;
+                continue;
+            }
+        }
+        if (weighed && ((c >= 'a' && c <= 'z') || c == ' ')) {
+            if (run_from == no_run) run_from = at;
+        } else {
+            end_run(at);
         }
         // Every ASCII byte but a backslash and a double quote is a piece of
         // its own here, or a digit of a number.

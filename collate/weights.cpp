@@ -269,6 +269,24 @@ bool write_reading_key_from(std::string_view line, weighing_cursor& cursor, unsi
                     std::size_t end = position;
                     std::size_t fields = 0;
                     bool closed = false;
+                    // Eight braces at a time, for authors deep in braces.
+                    while (end + 8 <= line.size()) {
+                        const std::uint64_t block = load_block(text + end);
+                        if (block == 0x7B7B7B7B7B7B7B7Bu) {  // eight that open
+                            if (closed) ++fields;
+                            closed = false;
+                            end += 8;
+                            continue;
+                        }
+                        const std::uint64_t opens = bytes_that_are(block, '{');
+                        const std::uint64_t closes = bytes_that_are(block, '}');
+                        if ((opens | closes) != top_bits) break;
+                        const std::uint64_t seams = opens & marks_moved_to_next_bytes(closes);
+                        if (seams != 0) fields += static_cast<std::size_t>(std::popcount(seams));
+                        if (closed && text[end] == '{') ++fields;
+                        closed = text[end + 7] == '}';
+                        end += 8;
+                    }
                     for (; end < line.size() && (text[end] == '{' || text[end] == '}'); ++end) {
                         if (text[end] == '{' && closed) ++fields;
                         closed = text[end] == '}';

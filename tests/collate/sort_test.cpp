@@ -216,6 +216,14 @@ TEST(SortByReading, TheOrderAGermanReaderExpects) {
         {"{{van 't Hoff}{Jacobus}}", "{{Hoffmann}{Ernst}}"},
         {"{{Vogel}{Anna}}", "{Vongoethe}@{{von Goethe}{Johann}}", "{{Voss}{Anna}}"},
         {"{{Meier}{Hans}}", "{{Meier}{von Anna}}"},
+        // Long prefixes with markup between their words, which is passed
+        // over in blocks: a control space or apostrophe ends a word there,
+        // a tie, a weightless @ does not; a first field of lower-case words
+        // only still stays whole.
+        {"{{Wiese}{Jan}}", "{{von~der@alten\\ und'neuen^ Wiese}{Karl}}", "{{Wiese}{Lea}}"},
+        {"{{abc}{Zed}}", "{{abc\\ def@ghi~jkl mno^pqr`stu-vwx}{Zed}}", "{{abd}{Anna}}"},
+        {"{{Zorn}{Jan}}", "{{abcdefgh\\ Zorn}{Karl}}", "{{abcdefgh\\ ijklmnop\\ Zorn}{Lea}}",
+         "{{Zorn}{Max}}"},
         // An empty field weighs as a field break of its own: nothing before
         // something, whatever the titles.
         {"{{Duden}{}}{Rechtschreibung}", "{{Duden}{Konrad}}{W\\\"orterbuch}"},
