@@ -32,7 +32,8 @@
 // as its weights agree with another's; text that every member of a group
 // shares byte for byte is passed over at the speed of comparing bytes; a
 // member that ends on the way, as where each line is the beginning of the
-// next, is set apart there, without a level of its own.
+// next, or whose next weight parts it from the others there, is set apart
+// there, without a level of its own.
 // Under -d, where lines that differ only in markup differ in their keys
 // too, a group is first parted by where each member's key parts from one
 // member's, walked at the speed of comparing bytes where they agree, and
@@ -87,6 +88,9 @@ struct shared_walk {
     std::size_t lead;
     std::size_t member;
     bool member_after_quote;
+    // Where the member was set apart with weights of its own: behind them.
+    weighing_cursor behind_own{};
+    bool own_weighed = false;
 };
 
 // Whether weighing can start afresh at `place` in `text`, which is read
@@ -138,7 +142,9 @@ struct ranking {
         return {entries[m.entry].data(), entries[m.entry].size()};
     }
 
-    // The member's next head, from its cursor.
+    // The member's next head, from its cursor: its next `count` weights,
+    // zero weights behind them.
+    template <std::size_t count = head_length>
     void weigh_on(member& m) const {
         count_level();
         unsigned char weights[head_length];
@@ -147,16 +153,16 @@ struct ranking {
             case rank_by::utf8:
                 m.ended = collation_detail::write_weights_from(
                     text(m), by == rank_by::plain ? line_weighing::plain : line_weighing::utf8,
-                    m.cursor, weights, head_length);
+                    m.cursor, weights, count);
                 break;
             case rank_by::reading:
-                m.ended = collation_detail::write_reading_key_from(text(m), m.cursor, weights,
-                                                                   head_length);
+                m.ended =
+                    collation_detail::write_reading_key_from(text(m), m.cursor, weights, count);
                 break;
             case rank_by::raw_bytes: {
                 // Each byte is its own weight; the end, 0, is below all.
                 std::string_view rest = text(m).substr(m.cursor.position);
-                std::size_t taken = std::min(rest.size(), head_length);
+                std::size_t taken = std::min(rest.size(), count);
                 std::memcpy(weights, rest.data(), taken);
                 std::memset(weights + taken, 0, head_length - taken);
                 m.cursor.position += taken;
@@ -164,6 +170,11 @@ struct ranking {
                 collation_detail::count_weighing(taken);
                 break;
             }
+        }
+        if constexpr (count < head_length) {
+            const bool zero_is_0 = by == rank_by::raw_bytes || by == rank_by::reading;
+            const unsigned char zero = zero_is_0 ? 0 : collation_detail::zero_weight_byte;
+            std::memset(weights + count, zero, head_length - count);
         }
         set_head(m, weights);
     }
@@ -217,13 +228,17 @@ struct ranking {
     struct lead_weight {
         std::size_t place = std::string_view::npos;
         std::uint64_t weight = 0;
+        std::size_t set_apart = 0;  // members set apart at the place
     };
+    // Where more members than this part at one place, cutting the walks
+    // back and weighing them all there costs less than setting each apart.
+    static constexpr std::size_t most_set_apart_at_one_place = 2;
     std::uint64_t weight_at(const member& m, weighing_cursor cursor) const;
-    // What a member set apart on a walk may have left but markup: its
-    // weights fit in 16.
+    // How much a member set apart on a walk may have left to be weighed
+    // before its weight there is compared with the lead's.
     static constexpr std::size_t soon = 8;
-    bool set_apart_if_ended(member& m, const shared_walk& walk, const member& lead,
-                            lead_weight& known, std::uint64_t at) const;
+    bool set_apart_if_parted(member& m, shared_walk& walk, const member& lead, lead_weight& known,
+                             std::uint64_t at) const;
     std::size_t skip_shared_text(std::span<member> tied, std::vector<shared_walk>& walks,
                                  lead_gathering& gathering, bool& guess_probe) const;
     void walk_along_notations(std::span<const member> tied, std::size_t lead_end, bool again,
@@ -873,19 +888,19 @@ std::uint64_t ranking::weight_at(const member& m, weighing_cursor cursor) const 
 }
 
 // Whether the member, whose walk with the lead stopped at `walk` short of
-// the place that the others are walked to, ends soon behind it and parts
-// from the lead at the lead's next weight from there.  The weights before
-// agree, and every member that goes on with the lead further has the lead's
-// weight there, so the member's own weight sorts it against them all, and
-// its weights from there against those that part at the same place.  Its
-// head is then set to that, and it is ended: in its first number (the
-// others' is 1 << 62) `at`, how far along the leads it parts, below the
-// lead, and the other way round above it; then its own weights, all of
-// them.  A member with more left cuts the walks back as before: where many
-// part at one place, weighing them all there parts them at once.  `known`
-// holds the lead's weight at a place.
-bool ranking::set_apart_if_ended(member& m, const shared_walk& walk, const member& lead,
-                                 lead_weight& known, std::uint64_t at) const {
+// the place that the others are walked to, parts from the lead at the
+// lead's next weight from there.  The weights before agree, and every
+// member that goes on with the lead further has the lead's weight there, so
+// the member's own weight sorts it against them all, and its weights from
+// there against those that part at the same place.  Its head is then set to
+// that: in its first number (the others' is 1 << 62) `at`, how far along
+// the leads it parts, below the lead, and the other way round above it;
+// then its own next weights, as many as the head holds besides, behind
+// which `walk` keeps its cursor; it is ended where they end.  A member whose
+// weight there is the lead's cuts the walks back as before.  `known` holds
+// the lead's weight at a place.
+bool ranking::set_apart_if_parted(member& m, shared_walk& walk, const member& lead,
+                                  lead_weight& known, std::uint64_t at) const {
     const std::string_view rest = text(m).substr(walk.member);
     const std::uint64_t nothing = by == rank_by::raw_bytes ? 0 : zero_weights;
     const bool markup_only =
@@ -895,26 +910,35 @@ bool ranking::set_apart_if_ended(member& m, const shared_walk& walk, const membe
              : std::all_of(rest.begin(), rest.end(), [](char c) {
                    return collation_detail::weightless_table[static_cast<unsigned char>(c)];
                }));
-    member own{
-        {}, true, m.entry, {.position = walk.member, .after_quote = walk.member_after_quote}};
-    if (markup_only) {
-        own.head.fill(nothing);
-    } else {
-        if (rest.size() > soon) return false;
-        weigh_on(own);
-        if (!own.ended || own.head[2] != nothing || own.head[3] != nothing) return false;
-    }
+    const bool short_rest = markup_only || rest.size() <= soon;
+    const weighing_cursor stop{.position = walk.member, .after_quote = walk.member_after_quote};
     // Behind the lead's cursor the walks stop where weighing starts afresh.
     if (known.place != walk.lead)
-        known = {walk.lead, weight_at(lead, walk.lead == lead.cursor.position
-                                                ? lead.cursor
-                                                : weighing_cursor{.position = walk.lead})};
-    const std::uint64_t own_weight = own.head[0] >> 56;
+        known = {walk.lead,
+                 weight_at(lead, walk.lead == lead.cursor.position
+                                     ? lead.cursor
+                                     : weighing_cursor{.position = walk.lead}),
+                 0};
+    if (!short_rest && known.set_apart == most_set_apart_at_one_place) return false;
+    // A short rest is weighed at once; a longer one only once its first
+    // weight parts it.
+    member own{{}, true, m.entry, stop};
+    if (markup_only)
+        own.head.fill(nothing);
+    else if (short_rest)
+        weigh_on<head_length - 8>(own);
+    const std::uint64_t own_weight = short_rest ? own.head[0] >> 56 : weight_at(m, stop);
     if (own_weight == known.weight) return false;
+    if (!short_rest) {
+        ++known.set_apart;
+        weigh_on<head_length - 8>(own);
+    }
     constexpr std::uint64_t side = std::uint64_t{1} << 62;
     m.head = {own_weight < known.weight ? at : 2 * side + (side - 1 - at), own.head[0], own.head[1],
-              0};
-    m.ended = true;
+              own.head[2]};
+    m.ended = own.ended;
+    walk.behind_own = own.cursor;
+    walk.own_weighed = true;
     return true;
 }
 
@@ -923,8 +947,9 @@ bool ranking::set_apart_if_ended(member& m, const shared_walk& walk, const membe
 // bytes' order): the weights before the cursors still agree.  The probe
 // doubles while it pays and stops once it does not, so comparing costs no
 // more than about twice what it passes over, and a level's weighing
-// besides.  A member that ends on the way, parting from the lead, is set
-// apart (set_apart_if_ended) rather than holding the others back, and where
+// besides.  A member that parts from the lead on the way, by ending or by
+// its next weight, is set apart (set_apart_if_parted) rather than holding
+// the others back, but for where many part at one place; and where
 // the lead ends, a longer member leads on: lines each the beginning of the
 // next part in one pass.  Returns how many were set apart, moved to the end
 // of `tied` with their heads set.  `walks` is room for its findings.
@@ -1015,8 +1040,8 @@ std::size_t ranking::skip_shared_text(std::span<member> tied, std::vector<shared
         // the place back for all: false where it was set apart.
         auto cuts = [&](std::size_t i) {
             if (walks[i].lead >= fresh ||
-                set_apart_if_ended(tied[i], walks[i], lead, known,
-                                   passed_before + (walks[i].lead - origin)))
+                set_apart_if_parted(tied[i], walks[i], lead, known,
+                                    passed_before + (walks[i].lead - origin)))
                 return false;
             cut = true;
             fresh = last_fresh_place(lead_text, start, walks[i].lead, by);
@@ -1053,8 +1078,10 @@ std::size_t ranking::skip_shared_text(std::span<member> tied, std::vector<shared
         // at it or beyond.
         for (std::size_t i = 1; i < walked;) {
             if (walks[i].lead < fresh) {
-                tied[i].cursor = {.position = walks[i].member,
-                                  .after_quote = walks[i].member_after_quote};
+                tied[i].cursor = walks[i].own_weighed
+                                     ? walks[i].behind_own
+                                     : weighing_cursor{.position = walks[i].member,
+                                                       .after_quote = walks[i].member_after_quote};
                 --walked;
                 std::swap(tied[i], tied[walked]);
                 std::swap(walks[i], walks[walked]);
@@ -1113,7 +1140,7 @@ void sort_by_heads(std::span<member> members) {
     std::sort(above, members.end(), head_less);
 }
 
-// Sorts members set apart on a walk (set_apart_if_ended) around those that
+// Sorts members set apart on a walk (set_apart_if_parted) around those that
 // go on, whose heads' first number is `going_on`: where they were set apart
 // one after another along the lead, they stand sorted.
 void sort_set_apart(std::span<member> members, std::uint64_t going_on) {

@@ -167,6 +167,48 @@ TEST(WeighingWork, ReadingPartsAtOnce) {
     }
 }
 
+// Lines of m's that part one by one along a shared walk, each where it has
+// a mark: a c (below m) or an x (above), both sides mixed along the walk;
+// one, two or three lines part at each place and then differ only near
+// their end.  Each line that parts is set apart with the next weights of
+// its own, so that the lines are not weighed again at every place where
+// one parts: heads at every level would weigh them for about count * count
+// / 2 levels of members.
+TEST(WeighingWork, LinesSetApartWhereTheyPart) {
+    const std::size_t places = 200;
+    const std::size_t length = 40 * places + 80;
+    table below;  // in order: the c further on, the higher
+    table above;  // in order: the x further on, the lower
+    for (std::size_t place = 0; place < places; ++place) {
+        const bool low = place % 3 != 1;
+        for (std::size_t k = 0; k <= place % 3; ++k) {
+            std::string text(length, 'm');
+            text[40 * place] = low ? 'c' : 'x';
+            if (k > 0) text[length - k] = 'x';  // an earlier x sorts higher
+            (low ? below : above).push_back(text);
+        }
+    }
+    table sorted = below;
+    for (std::size_t i = above.size(); i-- > 0;) {
+        // Within a place those that differ near the end stay in order.
+        std::size_t first = i;
+        while (first > 0 &&
+               above[first - 1].substr(0, length - 8) == above[i].substr(0, length - 8))
+            --first;
+        sorted.insert(sorted.end(), above.begin() + first, above.begin() + i + 1);
+        i = first;
+    }
+    std::vector<int> order = in_order(sorted.size());
+    std::shuffle(order.begin(), order.end(), std::mt19937(5));
+    table lines;
+    for (int i : order) lines.push_back(sorted[i]);
+    for (rank_by by : {rank_by::plain, rank_by::utf8, rank_by::raw_bytes}) {
+        work counted = rank_and_count(lines, by, order);
+        EXPECT_LE(counted.characters, 3 * counted.size) << counted.characters << " characters";
+        EXPECT_LE(counted.levels, 4 * lines.size()) << counted.levels << " levels of members";
+    }
+}
+
 // Text that every line shares is passed over by comparing bytes; the probe
 // that finds it costs at most twice what it passes over.
 TEST(WeighingWork, SharedTextAndEqualLines) {
