@@ -242,6 +242,9 @@ concurrent_runs() {
             ! grep -q 'Schreibfehler\|Betriebsystem\|Quelle' "$output"; then
             continue
         fi
+        # A Wine start that fails before printing anything is Wine's too:
+        # kalmunex says why whenever it fails.
+        [ -s "$output" ] || continue
         fail "$1 concurrent runs$2: statuses $statuses: $(tail -n 2 "$output")"
     done
     cmp -s out.phy wanted.phy || fail "$1 concurrent runs$2 left a damaged output"
