@@ -406,24 +406,27 @@ cp buch.mvt my.book.mvt
 cp buch.mvt ./-neg.mvt
 # Runs the unpacked kalm2e.cmd, by its path, in this folder of documents
 # (which has no kalmunex.exe), with the stand-ins; its status, and the calls
-# it made.  Every run prints something or makes a call.
+# it made.  Every run of kalm2e.cmd makes a call or says something naming
+# kalm2e; a run that does neither failed in Wine before the batch file ran
+# (seen as nothing printed, or as Wine's own message), and is run again.
 kalm2e_cmd=$(windows_name "$unpacked/$folder/kalm2e.cmd") || fail "winepath gave no name for kalm2e.cmd"
 chain() {
-    for attempt in 1 2; do
+    for attempt in 1 2 3; do
         rm -f calls.txt
         status=0
         "$wine" cmd /c "$kalm2e_cmd" "$@" >chain.out 2>chain.err || status=$?
-        if [ "$attempt" -eq 2 ] || [ -f calls.txt ] || ! silent chain.out chain.err; then break; fi
-        say_once_more "kalm2e.cmd $*"
+        if [ "$attempt" -eq 3 ] || [ -f calls.txt ] || grep -q kalm2e chain.out chain.err; then break; fi
+        echo "kalm2e.cmd $*: no call made and nothing from kalm2e (status $status: $(cat chain.out chain.err | tr -d '\r' | head -c 200)), as when Wine fails to start; once more"
     done
     calls=
     if [ -f calls.txt ]; then calls=$(tr -d '\r' <calls.txt); fi
+    printed=$(cat chain.out chain.err | tr -d '\r' | head -c 400)
 }
 export MAKEINDEX="stub.exe makeindex" LATEX="stub.exe latex"
 # Without KALMUNEX it runs the kalmunex.exe beside it.
 chain -k buch
 [ "$status" -eq 0 ] || fail "kalm2e.cmd -k buch: status $status: $(cat chain.out chain.err)"
-[ "$calls" = "$(printf 'makeindex -o buch.ind -t buch.ilg\nlatex buch')" ] || fail "kalm2e.cmd -k buch: $calls"
+[ "$calls" = "$(printf 'makeindex -o buch.ind -t buch.ilg\nlatex buch')" ] || fail "kalm2e.cmd -k buch: $calls; printed $printed"
 "$linux" -K buch.mvt linux.phy >/dev/null
 cmp -s buch.phy linux.phy || fail "kalm2e.cmd -k buch: buch.phy differs from the Linux build's"
 export KALMUNEX="stub.exe kalmunex"
@@ -431,23 +434,23 @@ chain -U -D my.book.tex
 # Under -d the index entries are ranked first, and typeset with the style
 # beside kalm2e.cmd, in the unpacked folder.
 [ "$(printf '%s\n' "$calls" | LC_ALL=C sed 's/-s .*\\kalmunex\.ist /-s kalmunex.ist /')" = "$(printf 'kalmunex -u -d my.book.mvt my.book.phy\nkalmunex -i my.book.mvt my.book.kix\nmakeindex -s kalmunex.ist -o my.book.ind -t my.book.ilg my.book.kix')" ] ||
-    fail "kalm2e.cmd -U -D my.book.tex: $calls"
+    fail "kalm2e.cmd -U -D my.book.tex: $calls; printed $printed"
 chain buch.mvt
 [ "$status" -eq 0 ] && [ "$calls" = "$(printf 'kalmunex buch.mvt buch.phy\nmakeindex -o buch.ind -t buch.ilg\nlatex buch')" ] ||
-    fail "kalm2e.cmd buch.mvt: status $status, $calls"
+    fail "kalm2e.cmd buch.mvt: status $status, $calls; printed $printed"
 chain -- -neg
-[ "$(echo "$calls" | head -n 1)" = 'kalmunex .\-neg.mvt .\-neg.phy' ] || fail "kalm2e.cmd -- -neg: $calls"
+[ "$(echo "$calls" | head -n 1)" = 'kalmunex .\-neg.mvt .\-neg.phy' ] || fail "kalm2e.cmd -- -neg: status $status, calls $calls, printed $printed"
 KALMUNEX="stub.exe fail" chain -K buch
 [ "$status" -eq 3 ] && [ "$calls" = "fail -K buch.mvt buch.phy" ] ||
-    fail "kalm2e.cmd went on after a failed kalmunex: status $status, $calls"
+    fail "kalm2e.cmd went on after a failed kalmunex: status $status, $calls; printed $printed"
 LATEX="stub.exe fail" chain buch
 [ "$status" -eq 3 ] && [ "$calls" = "$(printf 'kalmunex buch.mvt buch.phy\nmakeindex -o buch.ind -t buch.ilg\nfail buch')" ] ||
-    fail "kalm2e.cmd after a failed LaTeX run: status $status, $calls"
+    fail "kalm2e.cmd after a failed LaTeX run: status $status, $calls; printed $printed"
 for call in "2:" "2:-x buch" "2:buch other" "1:nosuchdoc" "0:--help"; do
     wanted=${call%%:*}
     # shellcheck disable=SC2086 # the arguments are split on purpose
     chain ${call#*:}
-    [ "$status" -eq "$wanted" ] || fail "kalm2e.cmd ${call#*:}: status $status, not $wanted"
+    [ "$status" -eq "$wanted" ] || fail "kalm2e.cmd ${call#*:}: status $status, not $wanted; printed $printed"
 done
 grep -q '^usage: kalm2e' chain.out || fail "kalm2e.cmd --help printed no usage"
 
