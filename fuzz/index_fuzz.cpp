@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: MIT
 // -i on any index entries: every line comes out, a faulty one as it was, and
 // every other one still an entry of makeindex's syntax with as many levels,
-// each key a rank key.
+// each key a rank key.  The first-level keys that -i -x and -i -c show, in
+// their order, are names whose rank keys rise one after another.  A name
+// gets one rank for each text it has (`KEY@TEXT`), and a text whose last
+// backslash escapes what follows it is one entry only with texts that end
+// so too: without an '@' or a backslash, each name has one rank.
 #include <cstdint>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -23,6 +28,11 @@ bool is_rank_key(std::string_view key) {
     return true;
 }
 
+// The rank's digits of a rank key.
+std::string_view rank_digits(std::string_view key) {
+    return key.substr(key.find_first_of("0123456789"));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -40,6 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(ranked.entries.size() == lines.size());
     std::vector<std::string> written = texts_of(ranked.entries);
     std::size_t faults = 0;
+    std::vector<std::string_view> first_keys(lines.size());  // of each entry kept, by line
+    std::set<std::string_view> first_ranks;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         auto before = parse_index_entry(lines[i]);
         auto after = parse_index_entry(written[i]);
@@ -53,9 +65,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto& is = std::get<parsed_index_entry>(after);
         require(is.level_count == was.level_count);
         for (std::size_t l = 0; l < is.level_count; ++l) require(is_rank_key(is.levels[l].key));
+        first_keys[i] = is.levels[0].key;
+        first_ranks.insert(rank_digits(is.levels[0].key));
         // What follows the levels stays as it was.
         require(written[i].substr(is.levels_end) == lines[i].substr(was.levels_end));
     }
     require(faults == ranked.faults.size());
+
+    const std::vector<index_key> ordered =
+        order_index_keys(read_index_keys(table.entries, numbers).keys);
+    require(ordered.size() <= first_ranks.size());
+    if (bytes.find_first_of("@\\") == std::string::npos)
+        require(ordered.size() == first_ranks.size());
+    std::string_view rank_before;
+    for (const index_key& key : ordered) {
+        const std::string_view rank = rank_digits(first_keys[key.line_number - 1]);
+        require(rank_before.empty() || rank > rank_before);
+        rank_before = rank;
+    }
     return 0;
 }
