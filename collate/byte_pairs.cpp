@@ -59,29 +59,35 @@ constexpr packing make_packing() {
 
 constexpr packing packings = make_packing();
 
+// The kept bytes of sixteen as 0xFF, the others as 0.  A byte is left out
+// where the bit of its high half is set in the entry of its low half in
+// `low_bits`; bytes from 128 up are all kept.
+__attribute__((target("ssse3"))) inline __m128i kept_of_sixteen(__m128i low_bits, __m128i block) {
+    const __m128i high_bits = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m128i halves = _mm_set1_epi8(0x0F);
+    const __m128i low = _mm_shuffle_epi8(low_bits, _mm_and_si128(block, halves));
+    const __m128i high =
+        _mm_shuffle_epi8(high_bits, _mm_and_si128(_mm_srli_epi16(block, 4), halves));
+    return _mm_cmpeq_epi8(_mm_and_si128(low, high), _mm_setzero_si128());
+}
+
 // Sixteen bytes at a time, while sixteen are left before `end` and room for
-// sixteen more of `wanted`, as two blocks of eight would be read.  A byte is
-// left out where the bit of its high half is set in the entry of its low
-// half in `left_out`; bytes from 128 up are all kept.  Each half of the
+// sixteen more of `wanted`, as two blocks of eight would be read, the bytes
+// left out by `left_out` as kept_of_sixteen reads it.  Each half of the
 // sixteen is packed by one shuffle and stored whole, behind those kept.
 __attribute__((target("ssse3"))) std::size_t gather_sixteens(const unsigned char* left_out,
                                                              const char* bytes, std::size_t& from,
                                                              std::size_t end, char* out,
                                                              std::size_t wanted) {
     const __m128i low_bits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(left_out));
-    const __m128i high_bits = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0);
-    const __m128i halves = _mm_set1_epi8(0x0F);
     constexpr std::uint64_t second_eight = 0x0808080808080808u;
     std::size_t at = from;
     std::size_t count = 0;
     for (std::size_t blocks; (blocks = std::min(end - at, wanted - count) / 16) > 0;) {
         for (; blocks > 0; --blocks, at += 16) {
             const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
-            const __m128i low = _mm_shuffle_epi8(low_bits, _mm_and_si128(block, halves));
-            const __m128i high =
-                _mm_shuffle_epi8(high_bits, _mm_and_si128(_mm_srli_epi16(block, 4), halves));
-            const __m128i kept = _mm_cmpeq_epi8(_mm_and_si128(low, high), _mm_setzero_si128());
-            const auto kept_bits = static_cast<unsigned>(_mm_movemask_epi8(kept));
+            const auto kept_bits =
+                static_cast<unsigned>(_mm_movemask_epi8(kept_of_sixteen(low_bits, block)));
             const unsigned first = kept_bits & 0xFF;
             const unsigned second = kept_bits >> 8;
             const __m128i order =
@@ -97,6 +103,55 @@ __attribute__((target("ssse3"))) std::size_t gather_sixteens(const unsigned char
     }
     from = at;
     return count;
+}
+
+// The bytes among sixteen that end a pass as 0xFF: those kept, and each
+// `lead` that no `follower` follows, where `next` holds the byte behind each.
+__attribute__((target("ssse3"))) inline __m128i pass_ends_of(__m128i low_bits, __m128i block,
+                                                             __m128i next, __m128i leads,
+                                                             __m128i followers) {
+    const __m128i lone_leads =
+        _mm_andnot_si128(_mm_cmpeq_epi8(next, followers), _mm_cmpeq_epi8(block, leads));
+    return _mm_or_si128(kept_of_sixteen(low_bits, block), lone_leads);
+}
+
+// The bytes among the thirty-two from `from` that end a pass, one bit each,
+// the first lowest; the thirty-third is read too.
+__attribute__((target("ssse3"))) inline std::uint32_t pass_ends_of_thirty_two(__m128i low_bits,
+                                                                              const char* from,
+                                                                              __m128i leads,
+                                                                              __m128i followers) {
+    const auto* sixteens = reinterpret_cast<const __m128i*>(from);
+    const auto* next = reinterpret_cast<const __m128i*>(from + 1);
+    const __m128i first =
+        pass_ends_of(low_bits, _mm_loadu_si128(sixteens), _mm_loadu_si128(next), leads, followers);
+    const __m128i second = pass_ends_of(low_bits, _mm_loadu_si128(sixteens + 1),
+                                        _mm_loadu_si128(next + 1), leads, followers);
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(first)) |
+           static_cast<std::uint32_t>(_mm_movemask_epi8(second)) << 16;
+}
+
+// kept_byte_pairs::pass_left_out thirty-two bytes at a time while a byte
+// is left behind them, each sixteen loaded again from the second on for the
+// bytes behind them; the rest from a copy, which a NUL ends.
+__attribute__((target("ssse3"))) std::size_t pass_thirty_twos(const unsigned char* left_out,
+                                                              const char* bytes, std::size_t at,
+                                                              std::size_t end, char lead,
+                                                              char follower) {
+    const __m128i low_bits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(left_out));
+    const __m128i leads = _mm_set1_epi8(lead);
+    const __m128i followers = _mm_set1_epi8(follower);
+    for (; end - at > 32; at += 32) {
+        const std::uint32_t ends = pass_ends_of_thirty_two(low_bits, bytes + at, leads, followers);
+        if (ends != 0) return at + static_cast<std::size_t>(std::countr_zero(ends)) / 8 * 8;
+    }
+    const std::size_t left = end - at;
+    if (left < 8) return at;
+    char rest[48] = {};
+    std::memcpy(rest, bytes + at, left);
+    const std::uint64_t past_end = std::uint64_t{1} << left;
+    const std::uint64_t ends = pass_ends_of_thirty_two(low_bits, rest, leads, followers) | past_end;
+    return at + static_cast<std::size_t>(std::countr_zero(ends)) / 8 * 8;
 }
 
 bool has_shuffles() {
@@ -164,4 +219,24 @@ std::size_t kept_byte_pairs::gather_blocks(const char* bytes, std::size_t& from,
     }
     from = at;
     return count;
+}
+
+// Without the shuffles the pairs count the kept bytes of a block, and its
+// leads are looked at one by one.
+std::size_t kept_byte_pairs::pass_left_out(const char* bytes, std::size_t from, std::size_t end,
+                                           char lead, char follower) const {
+    std::size_t at = from;
+#ifdef KALMUNEX_GATHER_SIXTEENS
+    if (by_halves_) return pass_thirty_twos(left_out_.data(), bytes, at, end, lead, follower);
+#endif
+    for (; at + 8 <= end; at += 8) {
+        const std::uint64_t block = load_in_order(bytes + at);
+        std::uint32_t kept = 0;
+        for (int pair = 0; pair < 4; ++pair) kept += pairs_[(block >> 16 * pair) & 0xFFFF] >> 16;
+        if (kept != 0) break;
+        for (std::size_t place = at; place < at + 8; ++place)
+            if (bytes[place] == lead && (place + 1 == end || bytes[place + 1] != follower))
+                return at;
+    }
+    return at;
 }

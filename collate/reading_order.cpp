@@ -2,10 +2,8 @@
 #include "reading_order.h"
 
 #include <algorithm>
-#include <bit>
 #include <cassert>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
 #include "byte_blocks.h"
@@ -279,47 +277,6 @@ constexpr std::array<unsigned char, 256> make_stretch_classes() {
     return classes;
 }
 
-// The same for two bytes at once, which halves the look-ups of a block,
-// indexed by the two bytes as they load: two more bits tell whether the
-// second is a backslash and whether the first is a blank, and a backslash
-// that the blank of a control space does not follow in the pair is out of
-// the words.
-inline constexpr unsigned char ends_with_backslash = 4;
-inline constexpr unsigned char begins_with_blank = 8;
-
-constexpr std::size_t pair_of(unsigned char first, unsigned char second) {
-    return std::endian::native == std::endian::little ? first | second << 8 : first << 8 | second;
-}
-
-// A plain array, which a constant expression fills in fewer steps.
-struct pair_classes {
-    unsigned char of[65536];
-};
-
-constexpr pair_classes make_stretch_pair_classes() {
-    constexpr std::array<unsigned char, 256> byte_classes = make_stretch_classes();
-    unsigned char classes[256] = {};
-    for (std::size_t c = 0; c < 256; ++c) classes[c] = byte_classes[c];
-    pair_classes pairs{};
-    for (std::size_t pair = 0; pair < 65536; ++pair)
-        pairs.of[pair] = classes[pair & 0xFF] | classes[pair >> 8];
-    for (std::size_t other = 0; other < 256; ++other) {
-        const auto c = static_cast<unsigned char>(other);
-        if (c != ' ') pairs.of[pair_of('\\', c)] |= not_in_words;
-        pairs.of[pair_of(c, '\\')] |= ends_with_backslash;
-        pairs.of[pair_of(' ', c)] |= begins_with_blank;
-    }
-    return pairs;
-}
-
-constexpr pair_classes stretch_pair_classes = make_stretch_pair_classes();
-
-unsigned char classes_of_pair(const char* bytes) {
-    std::uint16_t pair;
-    std::memcpy(&pair, bytes, 2);
-    return stretch_pair_classes.of[pair];
-}
-
 inline constexpr std::array<unsigned char, 256> stretch_classes = make_stretch_classes();
 
 // The classes that one of the eight bytes of `block` is out of, through the
@@ -330,28 +287,24 @@ unsigned char classes_of_block(std::uint64_t block) {
     return out;
 }
 
+// The bytes that are out of the words, for the pass over them below; a
+// backslash is in them only as a control space, which the pass checks.
+const kept_byte_pairs& bytes_out_of_words() {
+    static const kept_byte_pairs pairs([] {
+        std::array<unsigned char, 256> kept{};
+        for (std::size_t c = 0; c < 256; ++c) kept[c] = (stretch_classes[c] & not_in_words) != 0;
+        return kept;
+    }());
+    return pairs;
+}
+
 // Where the stretch of lower-case words and their markup from `at` ends, to
 // a block of eight bytes: a block belongs to it where each of its bytes
 // does and each backslash there is a control space.  The blocks follow each
-// other at eight bytes whatever they hold, so that the next can be looked at
-// before this one is; one can begin with the blank of a control space.
+// other at eight bytes whatever they hold; one can begin with the blank of
+// a control space.
 std::size_t pass_words(std::string_view line, std::size_t at) {
-    const char* text = line.data();
-    while (at + 8 <= line.size()) {
-        const unsigned char first = classes_of_pair(text + at);
-        const unsigned char second = classes_of_pair(text + at + 2);
-        const unsigned char third = classes_of_pair(text + at + 4);
-        const unsigned char fourth = classes_of_pair(text + at + 6);
-        if (((first | second | third | fourth) & not_in_words) != 0) break;
-        // A backslash that ends a pair needs a blank to begin the next.
-        const unsigned char unmatched =
-            (first & ~(second >> 1)) | (second & ~(third >> 1)) | (third & ~(fourth >> 1));
-        if ((unmatched & ends_with_backslash) != 0) break;
-        if ((fourth & ends_with_backslash) != 0 && (at + 8 == line.size() || text[at + 8] != ' '))
-            break;
-        at += 8;
-    }
-    return at;
+    return bytes_out_of_words().pass_left_out(line.data(), at, line.size(), '\\', ' ');
 }
 
 bool is_lower_case_letter(char c) {

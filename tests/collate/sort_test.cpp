@@ -275,6 +275,41 @@ TEST(SortByReading, TheOrderAGermanReaderExpects) {
     }
 }
 
+// A long name prefix, which the search for the name passes over many bytes
+// at a time, with a piece of markup put in at each of its places: with the
+// rest of the prefix and a name behind it, with the name right behind it,
+// as a first field of its own, and with the line cut behind it, so that the
+// piece, the name and the line's end fall at every place of a block.  A
+// control sequence there is read as TeX reads it («\ss » takes the blanks).
+// The sort agrees with the definition on each.
+TEST(SortByReading, MarkupAtEveryPlaceOfALongPrefix) {
+    const std::string prefix =
+        "von und zu der alten@neuen~guten^alten`zeit'und\\ so weiter-bis dahin und noch "
+        "weiter fort von da aus";
+    const table pieces = {"\\ ",  "\\",   "\\\\", "\\\\ ", "\\ss ", "\\ss          ",
+                          "\\o ", "\\aa", "\\x",  "\\AA ", "\\\"O", "\\\"a",
+                          "\\-",  "\\'",  "\\~",  "\\@",   "\\{",   "\\,",
+                          "'",    "@",    "^",    "`",     "~",     "-",
+                          " ",    "  ",   "{",    "}",     "{}",    "A",
+                          "ü",    "\"a",  "1",    "!",     ","};
+    for (const std::string& piece : pieces) {
+        table lines = {"{{Abel}{Karl}}", "{{Mann}{Karl}}", "{{Zorn}{Karl}}", "{{von}{Karl}}"};
+        for (std::size_t at = 0; at <= prefix.size(); ++at) {
+            const std::string marked = "{{" + prefix.substr(0, at) + piece;
+            for (const char* name : {" Abel}{Karl}}", " Zorn}{Karl}}", "}{Karl}}"})
+                lines.push_back(marked + prefix.substr(at) + name);
+            lines.push_back(marked + "Zorn}{Karl}}");
+            lines.push_back(marked + " Abel}{Karl}}");
+            lines.push_back(marked);
+        }
+        table expected = lines;
+        std::sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
+            return compare_reading_lines(a.c_str(), b.c_str()) < 0;
+        });
+        EXPECT_EQ(sort_by_reading(lines), expected) << piece;
+    }
+}
+
 // Random tables of TeX: the sort leaves them in the definition's order,
 // whatever their order was.
 TEST(SortByReading, AgreesWithTheDefinition) {

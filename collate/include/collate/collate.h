@@ -87,7 +87,8 @@ inline void ask_for_bytes(const char* bytes, std::size_t count) {
 // The bytes of a text that a table keeps, gathered two bytes to a lookup,
 // or sixteen at a time where the processor shuffles bytes, for the loops
 // that read long text full of markup: the sort's walk over the weighted
-// bytes, and the author comparison of rewrite.
+// bytes, and the author comparison of rewrite; and passed over where none is
+// kept, for -d's search for where a name begins.
 class kept_byte_pairs {
    public:
     // `kept` holds 1 for each byte that is kept and 0 for the others.
@@ -101,6 +102,13 @@ class kept_byte_pairs {
     // written too.
     std::size_t gather_blocks(const char* bytes, std::size_t& from, std::size_t end, char* out,
                               std::size_t wanted) const;
+
+    // Where the blocks of eight bytes from `from` (at most `end`) on that
+    // hold no kept byte end, read while eight are left before `end`; `lead`,
+    // which the table leaves out, counts as kept where `follower`, no NUL,
+    // does not come next (the byte at `end` is none).
+    std::size_t pass_left_out(const char* bytes, std::size_t from, std::size_t end, char lead,
+                              char follower) const;
 
    private:
     // For each two bytes, the first in the low eight bits of the index: their
