@@ -7,6 +7,7 @@
 #include "byte_blocks.h"
 #include "collation_tables.h"
 #include "reading_order.h"
+#include "utf8_sort_form.h"
 
 namespace collation_detail {
 
@@ -101,7 +102,7 @@ void walk_block(std::string_view lead_text, const lead_notations& notations,
 }  // namespace
 
 void find_notation_sites(std::string_view lead_text, std::size_t start, std::size_t end,
-                         lead_notations& notations) {
+                         lead_notations& notations, bool utf8) {
     const auto* lead = reinterpret_cast<const unsigned char*>(lead_text.data());
     notations.start = start;
     notations.end = end;
@@ -115,7 +116,11 @@ void find_notation_sites(std::string_view lead_text, std::size_t start, std::siz
         const unsigned char next = lead[at + 1];
         const bool quoted = byte == '"' && is_ascii_letter(next);
         const bool spelled_out = (takes_umlaut(byte) || byte == 's') && next == spelled_after(byte);
-        if (!after_quote && (quoted || spelled_out)) {
+        // Under -u a combining diaeresis behind the notation weighs by its
+        // last byte, which the notations do not share: there the line's
+        // bytes must be the lead's.
+        const bool looked_back = utf8 && looks_back(lead_text.substr(at + 2));
+        if (!after_quote && (quoted || spelled_out) && !looked_back) {
             const unsigned char letter = quoted ? next : byte;
             const std::size_t site_at = quoted && at > from && lead[at - 1] == '\\' ? at - 1 : at;
             notations.sites.push_back({from, site_at, at + 2, letter, spelled_after(letter)});
@@ -123,7 +128,10 @@ void find_notation_sites(std::string_view lead_text, std::size_t start, std::siz
             from = at;
             continue;
         }
-        if (!weightless_table[byte]) after_quote = byte == '"';
+        // Under -u a character from 128 up may weigh nothing, as a
+        // combining mark does, and never gives a double quote: it is taken
+        // to leave the double quote before it waiting.
+        if (!weightless_table[byte] && (!utf8 || byte < 0x80)) after_quote = byte == '"';
         ++at;
     }
 }

@@ -42,9 +42,11 @@ inline bool may_begin_notation(char byte) {
 }
 
 // Finds the notation sites of `lead` from `start`, a place from which
-// weighing starts afresh, up to `end`.
+// weighing starts afresh, up to `end`.  `Utf8`: under -u, where a character
+// from 128 up may weigh nothing and a combining diaeresis weighs by the byte
+// before it.
 void find_notation_sites(std::string_view lead, std::size_t start, std::size_t end,
-                         lead_notations& notations);
+                         lead_notations& notations, bool utf8 = false);
 
 // A line walked along the lead: from `position`, which stands where the
 // lead's `start` does, or the end of the site before `sites_passed`, while

@@ -774,9 +774,9 @@ shared_walk walk_weighing_alike(std::string_view lead_text, const weighing_curso
                                         shared, gathering);
 }
 
-// By bytes: walks the members of `tied` but the lead (walk_weighing_alike)
-// up to `lead_end`, or only those whose walk in `walks` ends elsewhere when
-// a walk has moved `lead_end` back.  They are first walked all together
+// By bytes and under -u: walks the members of `tied` but the lead
+// (walk_weighing_alike) up to `lead_end`, or only those whose walk in `walks`
+// ends elsewhere when a walk has moved `lead_end` back.  They are first walked all together
 // along the lead's notation sites (walk_along_notations), which passes most
 // of what lines that differ in their notation only hold; each member is then
 // walked on from the last site that it passed, where weighing starts afresh
@@ -798,16 +798,18 @@ void ranking::walk_along_notations(std::span<const member> tied, std::size_t lea
     auto walk_on = [&](std::size_t i, std::size_t passed, std::size_t from,
                        std::size_t known_shared) {
         const member& m = tied[i];
-        if (passed == 0) {
-            walks[i] = walk_on_weighing_alike<false>(lead_text, lead.cursor, lead_end, text(m),
-                                                     m.cursor, known_shared, gathering);
-            return;
+        weighing_cursor lead_from = lead.cursor;
+        weighing_cursor member_from = m.cursor;
+        if (passed > 0) {
+            lead_from = {.position = sites[passed - 1].end};
+            member_from = {.position = from};
+            collation_detail::count_weighing(lead_from.position - start);
         }
-        const std::size_t site_end = sites[passed - 1].end;
-        collation_detail::count_weighing(site_end - start);
-        walks[i] =
-            walk_on_weighing_alike<false>(lead_text, {.position = site_end}, lead_end, text(m),
-                                          {.position = from}, known_shared, gathering);
+        walks[i] = by == rank_by::utf8
+                       ? walk_on_weighing_alike<true>(lead_text, lead_from, lead_end, text(m),
+                                                      member_from, known_shared, gathering)
+                       : walk_on_weighing_alike<false>(lead_text, lead_from, lead_end, text(m),
+                                                       member_from, known_shared, gathering);
     };
     for (std::size_t i = 1; i < tied.size(); ++i) {
         if (i + members_fetched_ahead < tied.size()) {
@@ -840,7 +842,8 @@ void ranking::walk_along_notations(std::span<const member> tied, std::size_t lea
             continue;
         }
         if (!sites_found) {
-            collation_detail::find_notation_sites(lead_text, start, lead_end, gathering.notations);
+            collation_detail::find_notation_sites(lead_text, start, lead_end, gathering.notations,
+                                                  by == rank_by::utf8);
             sites_found = true;
         }
         const std::size_t passed = static_cast<std::size_t>(
@@ -1048,16 +1051,28 @@ std::size_t ranking::skip_shared_text(std::span<member> tied, std::vector<shared
             cut_to_start = fresh == start;
             return true;
         };
-        // Many members by bytes are walked along the lead's notation sites
-        // together; where the lead's cursor stands behind a double quote, each
-        // is walked alone.
+        // Many members by bytes or under -u are walked along the lead's
+        // notation sites together; where the lead's cursor stands behind a
+        // double quote, or before a combining diaeresis, which weighs by the
+        // byte before it, each is walked alone.
         const std::span<member> going = tied.first(walked);
-        if (by == rank_by::plain && walked >= members_along_notations && !lead.cursor.after_quote) {
-            const std::size_t walked_to = fresh;
+        if ((by == rank_by::plain || (by == rank_by::utf8 && !looks_back())) &&
+            walked >= members_along_notations && !lead.cursor.after_quote) {
+            // Those walked past a place that the walks are cut back to are
+            // walked to it again.  Under -u one may stop short of it: the
+            // walk alone cannot weigh a character from 128 up before a
+            // notation that the place cuts, which the walk along the
+            // notations passed whole.  Such a one cuts the walks as before.
+            std::size_t walked_to = fresh;
             walk_along_notations(going, fresh, false, walks, gathering);
-            for (std::size_t i = 1; i < walked && !cut_to_start; ++i) cuts(i);
+            for (;;) {
+                for (std::size_t i = 1; i < walked && !cut_to_start; ++i)
+                    if (!walks[i].own_weighed) cuts(i);
+                if (cut_to_start || fresh == walked_to) break;
+                walked_to = fresh;
+                walk_along_notations(going, fresh, true, walks, gathering);
+            }
             if (cut_to_start) break;
-            if (fresh < walked_to) walk_along_notations(going, fresh, true, walks, gathering);
         } else {
             for (std::size_t i = 1; i < walked; ++i) {
                 // The members lie apart in memory: each walk would first wait

@@ -311,22 +311,60 @@ TEST(RankEntries, NotationVariantsOfOneText) {
 // with another, so that they are walked together along the notations of
 // whichever leads: notations that weigh alike and ones that do not, behind a
 // double quote or not, and where a walk's stretch ends at them or in them.
+// Under -u also before a combining diaeresis, which weighs by the byte before
+// it and so parts «"u» from «ue» there, behind a double quote that a
+// combining mark between leaves waiting, and against UTF-8 letters; and
+// lines that end with the shared text behind the first notation, so that a
+// walk from the place before a combining diaeresis finds the same bytes to
+// the end.
 TEST(RankEntries, NotationVariantsWalkedTogether) {
     const std::vector<std::string> pieces = {
         "\"uu", "uu", "ue",   "\"u",  "\\\"u", "uee", "\"ue", "\\\"{u}u", "u\"u", "\"\"u",
         "\"s",  "ss", "\"ss", "s\"s", "\"-u",  "\"1", "1e",   "\"{}u",    "\"",   "\"\"ue"};
-    for (std::size_t length : {29, 30, 31, 62, 94, 95}) {
-        const std::string shared(length, 'p');
-        for (const char* tail : {"a", "e", "\"a"}) {
-            for (const std::string& first : pieces) {
-                for (const std::string& second : pieces) {
-                    table lines;
-                    for (int i = 0; i < 8; ++i) {
-                        const std::string& piece = i % 2 == 0 ? first : second;
-                        lines.push_back(shared + piece + tail + shared + piece + tail);
+    const std::vector<std::string> upper = {
+        "\"u\xcc\x88",  "ue\xcc\x88",    "\\\"u\xcc\x88", "u\xcc\x88",  "\xc3\xbc",
+        "\"\xcc\x81ue", "\"\xcc\x81\"u", "\"\xc3\xa9ue",  "\xcc\x88ue", "ss\xcc\x88",
+        "\"s\xcc\x88",  "\"\xcc\x81ss",  "\"\xcc\x81\"s", "\xc3\x9f"};
+    auto walk_in_groups = [](const std::vector<std::string>& pieces,
+                             const std::vector<std::string>& tails, rank_by by, bool twice) {
+        for (std::size_t length : {29, 30, 31, 62, 94, 95}) {
+            const std::string shared(length, 'p');
+            for (const std::string& tail : tails) {
+                for (const std::string& first : pieces) {
+                    for (const std::string& second : pieces) {
+                        table lines;
+                        for (int i = 0; i < 8; ++i) {
+                            const std::string& piece = i % 2 == 0 ? first : second;
+                            lines.push_back(shared + piece + tail + shared +
+                                            (twice ? piece + tail : ""));
+                        }
+                        expect_ranked(lines, by);
                     }
-                    expect_ranked(lines, rank_by::plain);
                 }
+            }
+        }
+    };
+    walk_in_groups(pieces, {"a", "e", "\"a"}, rank_by::plain, true);
+    std::vector<std::string> both = pieces;
+    both.insert(both.end(), upper.begin(), upper.end());
+    const std::string diaeresis = "\xcc\x88";
+    const std::string acute = "\xcc\x81";
+    for (bool twice : {true, false})
+        walk_in_groups(both, {"a", "\"a", diaeresis + "a", acute + "e"}, rank_by::utf8, twice);
+    // Under -u the notations of one letter behind a character that no walk
+    // can start afresh behind, a stray byte or one without a form: a line
+    // that spells the umlaut decomposed cuts the walks back to inside the
+    // lead's notation, where the lines walked further before must stop too.
+    const std::vector<std::string> umlauts = {"ue", "u" + diaeresis, "\"u", "\\\"u"};
+    for (const std::string& before : {std::string("\x88"), acute, std::string("\xe2\x80\x93")}) {
+        for (std::size_t length : {20, 29, 30, 31, 62}) {
+            const std::string shared(length, 'p');
+            for (std::size_t first = 0; first < umlauts.size(); ++first) {
+                table lines;
+                for (std::size_t i = 0; i < 8; ++i)
+                    lines.push_back(shared + before + umlauts[(first + i) % umlauts.size()] + "a" +
+                                    shared);
+                expect_ranked(lines, rank_by::utf8);
             }
         }
     }
