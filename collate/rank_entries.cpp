@@ -1188,6 +1188,11 @@ void split_into_runs(std::span<const member> members, std::size_t first,
     }
 }
 
+// Under -d, how far ahead of the member that part_from_lead compares the
+// bytes of another are asked for, and how many of them.
+constexpr std::size_t members_asked_ahead = 4;
+constexpr std::size_t bytes_asked_ahead = 256;
+
 // Under -d: sorts `tied` by where each member's key parts from the first
 // one's, the lead's, and to which side.  Those below the lead that part from
 // it earlier come first; those above that part earlier, last.  Members that
@@ -1214,7 +1219,15 @@ void ranking::part_from_lead(std::span<member> tied, std::size_t first,
             collation_detail::read_element(lead, lead_cursor.position, lead_cursor.weighed_before);
         collation_detail::count_weighing(lead_element.end - lead_cursor.position);
     }
-    for (member& m : tied.subspan(1)) {
+    for (std::size_t i = 1; i < tied.size(); ++i) {
+        // The members lie apart in memory: the bytes of one a few on are
+        // asked for while this one is compared.
+        if (i + members_asked_ahead < tied.size()) {
+            const member& ahead = tied[i + members_asked_ahead];
+            const std::string_view rest = text(ahead).substr(ahead.cursor.position);
+            ask_for_bytes(rest.data(), std::min(rest.size(), bytes_asked_ahead));
+        }
+        member& m = tied[i];
         count_level();
         collation_detail::against_lead part = collation_detail::compare_with_lead(
             lead, lead_cursor, text(m), m.cursor, within ? &lead_element : nullptr);

@@ -18,12 +18,6 @@ bool is_digit(unsigned char c) {
     return c >= '0' && c <= '9';
 }
 
-// Signs by rank; DEL, which ranks after the digits, after every other sign.
-unsigned char sign_key(unsigned char sign) {
-    if (sign == 127) return first_sign_key + 64;
-    return static_cast<unsigned char>(first_sign_key + rank_table[sign] - 1);
-}
-
 // What a piece of the line contributes.
 enum class piece {
     weighed,  // a character: letters, a sign, a number, bytes from 128 up

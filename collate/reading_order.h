@@ -47,6 +47,28 @@ inline bool is_ascii_letter(unsigned char c) {
     return letter_keys[c] != 0;
 }
 
+// Signs by rank; DEL, which ranks after the digits, after every other sign.
+constexpr unsigned char sign_key(unsigned char sign) {
+    if (sign == 127) return first_sign_key + 64;
+    return static_cast<unsigned char>(first_sign_key + rank_table[sign] - 1);
+}
+
+// The key of each printable sign that is an element of its own wherever it
+// begins one, as read_element reads it: no letter, digit, markup, break,
+// brace, backslash or double quote.  0 for every other byte.
+constexpr std::array<unsigned char, 256> make_plain_sign_keys() {
+    std::array<unsigned char, 256> keys{};
+    for (int c = '!'; c <= '~'; ++c) {
+        const auto sign = static_cast<unsigned char>(c);
+        if (letter_keys[sign] == 0 && (sign < '0' || sign > '9') && !weightless_table[sign] &&
+            sign != '"')
+            keys[sign] = sign_key(sign);
+    }
+    return keys;
+}
+
+inline constexpr std::array<unsigned char, 256> plain_sign_keys = make_plain_sign_keys();
+
 // One element: up to four key bytes of its own, or a number, whose key is
 // number_key, the count of its digits in four bytes, the digits (without
 // leading zeros) and then the key bytes of `codes`.  The markup between two

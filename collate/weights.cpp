@@ -234,6 +234,15 @@ bool write_reading_key_from(std::string_view line, weighing_cursor& cursor, unsi
                     cursor.weighed_before |= position > from;
                     continue;
                 }
+                // A sign, as between the words of a title or in a row of dots.
+                if (const unsigned char sign = plain_sign_keys[c]; sign != 0) {
+                    assert(read_alike({1, {sign}, true, position + 1, position + 1}, line, position,
+                                      cursor.weighed_before));
+                    key[written++] = sign;
+                    cursor.weighed_before = true;
+                    ++position;
+                    continue;
+                }
                 // An umlaut, \"u or babel's "u, gives two letters; «"s» ss.
                 std::size_t mark =
                     c == '"'                                                               ? 1

@@ -600,6 +600,20 @@ TEST(RankEntries, ReadingPassesSharedTextWithoutLetters) {
         expect_ranked(variants_of_one_text(random, pieces, 300, 3), rank_by::reading);
 }
 
+// Every printable byte as a piece, with breaks, shorthands, numbers and rows
+// of dots between them: the signs among them are read for the heads without
+// the whole reading of an element, the other bytes are not, and a byte that
+// reads as markup or otherwise read as a sign would weigh them apart.
+TEST(RankEntries, ReadingSignsAmongEveryPrintableByte) {
+    std::vector<std::string> pieces = {" ", "...", "\"a", "\\\"u", "\"-", "10", "x", "{}"};
+    for (char c = '!'; c <= '~'; ++c) pieces.emplace_back(1, c);
+    std::mt19937 random(127);
+    for (int round = 0; round < 100; ++round) {
+        expect_ranked(prefixed_table(random, pieces, 60, 1 + random() % 40), rank_by::reading);
+        expect_ranked(variants_of_one_text(random, pieces, 100, 4), rank_by::reading);
+    }
+}
+
 // Lines that share a long stretch up to a byte from 128 up and markup or a
 // sign behind it, and part there or just behind: the bytes before where they
 // part end in no letter, though the block of eight that holds them would
