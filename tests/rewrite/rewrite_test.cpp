@@ -316,6 +316,12 @@ TEST(ReplaceRepeatedAuthors, AsReadRunsAgreeWithTheSpellings) {
          "{{Meier}{Hans}}"},
         {"\\F{{Meier}{H}}{A}", "\\F{{Me\\ ier}{H}}{B}", "F{{Meier}{H}}{C}", "{{Meier}{H}}{D}",
          "\t{{Meier}{H}}{E}", " {{Meier}{H}}{F}"},
+        // Entries shorter than a block.
+        {"{{\\ss}{A}}",   "{{ss}{A}}",    "{{\\ss}{A}}",  "{{ß}{A}}",     "{{s\\ s}{A}}",
+         "{{s-s}{A}}",    "{{s\\-s}{A}}", "{{s\\@s}{A}}", "{{s\\,s}{A}}", "{{s,s}{A}}",
+         "{{s\\\\s}{A}}", "{{s\\s}{A}}",  "{{\"u}{A}}",   "{{ü}{A}}",     "{{u}{A}}",
+         "{{u\t}{A}}",    "{{u }{A}}",    "{{{u}}{A}}",   "{{u}{A}}",     "{{\\{u}{A}}",
+         "{{{u}{A}}"},
     };
     for (const table& run : runs) {
         table entries = run;
