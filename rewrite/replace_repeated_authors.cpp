@@ -9,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "author_as_written.h"
 #include "author_groups.h"
 #include "collate/collate.h"
 
@@ -157,28 +158,42 @@ std::span<char> replace_author_groups(std::span<char> entry, std::size_t second_
     return {entry.data(), rest_to + rest_length};
 }
 
-// The text through the author groups; empty where there are none.
-std::string_view author_part(std::string_view entry) {
-    std::size_t author_end = find_author_end(entry);
-    return author_end == entry.size() ? std::string_view() : entry.substr(0, author_end + 1);
-}
-
-// Under -d: an entry's author, the text through its author groups, spelled
-// as read with the author groups' own braces kept, and where its groups end:
-// npos where it has none.
+// Under -d: where an entry's author groups end (npos where it has none),
+// whether its spelling keeps the characters that count as written, and the
+// spelling itself, with the author groups' own braces kept, once needed.
 struct spelled_author {
     std::size_t end = differs;
-    std::string spelled;
+    bool as_written = false;
+    bool spelled = false;  // `spelling` and `has_groups` are made
+    std::string spelling;
     bool has_groups = false;  // the spelled author has author groups of its own
 };
 
-spelled_author spell_author(std::string_view entry) {
-    std::string_view author = author_part(entry);
-    if (author.empty()) return {};
+spelled_author read_author(std::string_view entry) {
+    author_reach reach = find_author_as_written(entry);
+    spelled_author author;
+    if (reach.end == entry.size()) return author;
+    author.end = reach.end;
+    author.as_written = reach.as_written;
+    return author;
+}
+
+// Spells the author of `entry`, which `author` is of, where it is not yet.
+void spell_author(spelled_author& author, std::string_view entry) {
+    if (author.spelled || author.end == differs) return;
     constexpr int author_group_depth = 2;
-    spelled_author spelled{author.size() - 1, spell_as_read(author, author_group_depth)};
-    spelled.has_groups = find_author_end(spelled.spelled) != spelled.spelled.size();
-    return spelled;
+    author.spelling = spell_as_read(entry.substr(0, author.end + 1), author_group_depth);
+    author.has_groups = find_author_end(author.spelling) != author.spelling.size();
+    author.spelled = true;
+}
+
+// Whether the spelled author has author groups: an author spelled as
+// written keeps those it has.
+bool has_spelled_groups(spelled_author& author, std::string_view entry) {
+    if (author.end == differs) return false;
+    if (author.as_written) return true;
+    spell_author(author, entry);
+    return author.has_groups;
 }
 
 // Whether `previous` begins with the bytes of `entry` through `end`, where
@@ -189,16 +204,30 @@ bool has_same_author_bytes(std::string_view entry, std::string_view previous, st
 }
 
 // Under -d: where the entry's author groups end when both authors, spelled
-// as read, agree as same_author compares; else npos.  `memory` is what is
-// known of the entry's spelling, and becomes what is known of the previous
-// one's, as same_author keeps it.
-std::size_t same_author_as_read(const spelled_author& entry, const spelled_author& previous,
-                                author_memory& memory) {
+// as read, agree as same_author compares; else npos.  Two authors spelled as
+// written are compared as written, with `written`, what is known of the
+// entry as written, and else their spellings, with `spelled`, what is known
+// of the entry's spelling; each becomes what is known of the previous entry
+// so, and the other is forgotten.
+std::size_t same_author_as_read(spelled_author& entry, std::string_view entry_text,
+                                spelled_author& previous, std::string_view previous_text,
+                                author_memory& written, author_memory& spelled) {
     if (entry.end == differs || previous.end == differs) {
-        memory.end = differs;
+        written.end = spelled.end = differs;
         return differs;
     }
-    if (same_author(entry.spelled, previous.spelled, memory) == differs) return differs;
+    if (entry.as_written && previous.as_written) {
+        spelled.end = differs;
+        if (written.end == differs) {
+            written.end = entry.end;
+            written.held = false;
+        }
+        return same_author(entry_text, previous_text, written);
+    }
+    written.end = differs;
+    spell_author(entry, entry_text);
+    spell_author(previous, previous_text);
+    if (same_author(entry.spelling, previous.spelling, spelled) == differs) return differs;
     return entry.end;
 }
 
@@ -210,10 +239,11 @@ void replace_repeated_authors(std::vector<std::span<char>>& entries, bool as_rea
     // Backwards, so that each entry is compared with its predecessor as it
     // stood before any replacement.
     author_memory memory;
-    // Under -d each author is spelled once, as the previous entry's, and
-    // then compared again as the entry's; `memory` is then of the spellings.
-    spelled_author spelled;
-    if (as_read && entries.size() > 1) spelled = spell_author(text(entries.back()));
+    // Under -d each author is read once, as the previous entry's, and then
+    // compared again as the entry's; `spelled_memory` is of the spellings.
+    author_memory spelled_memory;
+    spelled_author author;
+    if (as_read && entries.size() > 1) author = read_author(text(entries.back()));
     for (std::size_t slot = entries.size(); slot-- > 1;) {
         std::string_view entry = text(entries[slot]);
         std::string_view previous = text(entries[slot - 1]);
@@ -222,14 +252,15 @@ void replace_repeated_authors(std::vector<std::span<char>>& entries, bool as_rea
             ask_for_bytes(entries[slot - 2].data(),
                           std::min(entries[slot - 2].size(), asked_ahead));
         std::size_t author_end = differs;
-        if (as_read && has_same_author_bytes(entry, previous, spelled.end)) {
-            // Spelled alike, as the entry's spelling stands for the previous
+        if (as_read && has_same_author_bytes(entry, previous, author.end)) {
+            // Spelled alike, as the entry's author stands for the previous
             // one's too: the same author where the spelling has its groups.
-            author_end = spelled.has_groups ? spelled.end : differs;
+            author_end = has_spelled_groups(author, entry) ? author.end : differs;
         } else if (as_read) {
-            spelled_author spelled_previous = spell_author(previous);
-            author_end = same_author_as_read(spelled, spelled_previous, memory);
-            spelled = std::move(spelled_previous);
+            spelled_author previous_author = read_author(previous);
+            author_end = same_author_as_read(author, entry, previous_author, previous, memory,
+                                             spelled_memory);
+            author = std::move(previous_author);
         } else {
             author_end = same_author(entry, previous, memory);
         }

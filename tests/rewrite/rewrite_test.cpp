@@ -232,6 +232,106 @@ TEST(ReplaceRepeatedAuthors, AsReadUnderD) {
     EXPECT_EQ(entries[1], "{{M\\\"uller}{Wilhelm}}{A}");
 }
 
+// Under -d an author whose spelling leaves its characters as written, but
+// for blanks and neutral markup, is compared as written, and any other by its
+// spelling.  Each case holds a mark that the spelling reads as written or
+// not, put into a long author at every place of two blocks that the walk
+// reads at once, with text read alike and text written alike: the
+// comparison agrees with spelling both authors every time, a backslash at a
+// block's end included.
+TEST(ReplaceRepeatedAuthors, AsReadWhereTheSpellingKeepsTheMarkup) {
+    struct mark_case {
+        std::string mark;
+        std::string read_alike;     // spelled as the mark
+        std::string written_alike;  // the same characters as the mark, without -d
+    };
+    const std::vector<mark_case> marks = {
+        // Spelled as written: markup that counts for nothing either way.
+        {"\\ ", " ", "-"},
+        {"\\-", "", "@"},
+        {"\\@", "~", "^"},
+        {"x\\ \\ y", "x y", "x-y"},
+        // Spelled otherwise: the same characters without -d, other ones with
+        // it, and the other way round.
+        {"\\ss{}", "\xc3\x9f", "ss{}"},
+        {"\\'e", "\xc3\xa9", "e"},
+        {"\\\"u", "\xc3\xbc", "\"u"},
+        {"\"a", "\xc3\xa4", "a"},
+        {"{e}", "e", "{e}"},
+        {"{}", "", "{}"},
+        {"{ef}", "{ef}", "ef"},
+        {"\t", " ", "\t"},
+        {"\\,", "\\,", ","},
+        {"\\\\", "\\\\", "\\"},
+        {"\\{e}", "\\{e}", "{e}"},
+        {"u\xcc\x88", "\xc3\xbc", "u\xcc\x88"},
+        {"\\emph{e}", "\\emph{}e", "emph{e}"},
+    };
+    std::string name;
+    for (int i = 0; i < 200; ++i) name += static_cast<char>('a' + (i * 7 + i / 5) % 26);
+    auto author = [&](std::size_t place, const std::string& mark, const std::string& markup) {
+        std::string text = name;
+        text.insert(place, mark);
+        // Neutral markup at other places, each a control blank or not.
+        for (std::size_t at = text.size(); at > 8; at -= 9)
+            if (at < place || at > place + mark.size()) text.insert(at, markup);
+        return "{{" + text + "}{Hans}}";
+    };
+    for (const mark_case& test : marks) {
+        for (std::size_t place = 64; place < 128; ++place) {
+            const table run = {author(place, test.read_alike, "~") + "{A}",
+                               author(place, test.mark, "\\ ") + "{B}",
+                               author(place, test.written_alike, "-") + "{C}",
+                               author(place, test.mark, "@") + "{D}",
+                               author(place, test.mark, "@") + "{E}",
+                               "{{" + name + "}{Hans}}{F}"};
+            table entries = run;
+            replace_repeated_authors(entries, true);
+            table expected = run;
+            replace_authors_as_read_plainly(expected);
+            EXPECT_EQ(entries, expected) << "«" << test.mark << "» at " << place;
+            for (std::size_t i = 1; i < run.size(); ++i) {
+                table pair = {run[i - 1], run[i]};
+                replace_repeated_authors(pair, true);
+                EXPECT_EQ(pair[1], expected[i]) << "«" << test.mark << "» at " << place;
+            }
+        }
+    }
+}
+
+// Under -d, runs that go from authors compared as written to authors
+// compared as spelled and back, some repeating the bytes before them, some
+// without author groups, and braces deep and never closed.
+TEST(ReplaceRepeatedAuthors, AsReadRunsAgreeWithTheSpellings) {
+    const std::string deep = std::string(3, '{') + "Meier" + std::string(3, '}');
+    const std::vector<table> runs = {
+        {"{{Me\\ ier}{Hans}}{A}", "{{Me-ier}{Hans}}{B}", "{{M\\\"eier}{Hans}}{C}",
+         "{{M\"eier}{Hans}}{D}", "{{M\"eier}{Hans}}{E}", "{{Me@ier}{Hans}}{F}",
+         "{{Meier}{Hans}}{G}", "{{Meier}{Hans}}{H}", "{X}", "{{Meier}{Hans}}{I}",
+         "{{Me\\ ier}{Ha\\ ns}}{J}"},
+        {"{{Stra\\ss e}{Anna}}{A}", "{{Strasse}{Anna}}{B}", "{{Stra-sse}{Anna}}{C}",
+         "{{Stra\"se}{Anna}}{D}", "{{Straße}{Anna}}{E}", "{{Stra\\ss{}e}{Anna}}{F}"},
+        {"{" + deep + "{Hans}}{A}", "{" + deep + "{Hans}}{B}", "{ " + deep + "{Hans}}{C}",
+         "{{Meier}{Hans}}{D}", "{{{Meier}}{Hans}}{E}", "{{Meier}{Hans}", "{{Meier}{Hans}",
+         "{{Meier}{Hans}}"},
+        {"\\F{{Meier}{H}}{A}", "\\F{{Me\\ ier}{H}}{B}", "F{{Meier}{H}}{C}", "{{Meier}{H}}{D}",
+         "\t{{Meier}{H}}{E}", " {{Meier}{H}}{F}"},
+        // Entries shorter than a block.
+        {"{{\\ss}{A}}",   "{{ss}{A}}",    "{{\\ss}{A}}",  "{{ß}{A}}",     "{{s\\ s}{A}}",
+         "{{s-s}{A}}",    "{{s\\-s}{A}}", "{{s\\@s}{A}}", "{{s\\,s}{A}}", "{{s,s}{A}}",
+         "{{s\\\\s}{A}}", "{{s\\s}{A}}",  "{{\"u}{A}}",   "{{ü}{A}}",     "{{u}{A}}",
+         "{{u\t}{A}}",    "{{u }{A}}",    "{{{u}}{A}}",   "{{u}{A}}",     "{{\\{u}{A}}",
+         "{{{u}{A}}"},
+    };
+    for (const table& run : runs) {
+        table entries = run;
+        replace_repeated_authors(entries, true);
+        table expected = run;
+        replace_authors_as_read_plainly(expected);
+        EXPECT_EQ(entries, expected);
+    }
+}
+
 // find_hidden_keys names exactly what strip_hidden_keys removes.
 TEST(FindHiddenKeys, AgreesWithStripping) {
     const std::string alphabet = "{}@a!";
