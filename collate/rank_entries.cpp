@@ -1189,9 +1189,11 @@ void split_into_runs(std::span<const member> members, std::size_t first,
 }
 
 // Under -d, how far ahead of the member that part_from_lead compares the
-// bytes of another are asked for, and how many of them.
+// bytes of another are asked for, and how many of them: members that read
+// alike for long, as where lines differ in their notation only, are walked
+// for a few hundred bytes or more, and would wait for most of those.
 constexpr std::size_t members_asked_ahead = 4;
-constexpr std::size_t bytes_asked_ahead = 256;
+constexpr std::size_t bytes_asked_ahead = 2048;
 
 // Under -d: sorts `tied` by where each member's key parts from the first
 // one's, the lead's, and to which side.  Those below the lead that part from
