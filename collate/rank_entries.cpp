@@ -775,12 +775,12 @@ shared_walk walk_weighing_alike(std::string_view lead_text, const weighing_curso
 }
 
 // By bytes and under -u: walks the members of `tied` but the lead
-// (walk_weighing_alike) up to `lead_end`, or only those whose walk in `walks`
-// ends elsewhere when a walk has moved `lead_end` back.  They are first walked all together
-// along the lead's notation sites (walk_along_notations), which passes most
-// of what lines that differ in their notation only hold; each member is then
-// walked on from the last site that it passed, where weighing starts afresh
-// in both.
+// (walk_weighing_alike) up to `lead_end`, or only those whose walk in
+// `walks` ends beyond it when a walk has moved `lead_end` back.  They are
+// first walked all together along the lead's notation sites
+// (walk_along_notations), which passes most of what lines that differ in
+// their notation only hold; each member is then walked on from the last
+// site that it passed, where weighing starts afresh in both.
 constexpr std::size_t members_fetched_ahead = 8;
 void ranking::walk_along_notations(std::span<const member> tied, std::size_t lead_end, bool again,
                                    std::vector<shared_walk>& walks,
